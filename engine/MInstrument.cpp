@@ -1,0 +1,215 @@
+#include "MInstrument.h"
+
+#include "MDSVoice.h"
+#include "MGroup.h"
+#include "MSample.h"
+#include "MStreamingThread.h"
+#include "MVoice.h"
+#include "SharedTables.h"
+
+#include "files/MFileStream.h"
+#include "resources/DefaultLayout.h"
+
+#include <cstddef>
+#include <algorithm>
+#include <cstring>
+
+MInstrument::MInstrument()
+{
+    buildSharedTables();
+
+    std::memset(&record, 0, sizeof record);
+    record.streamBufferFrames = record.storedStreamBufferFrames = engine::defaultStreamBufferFrames;
+    record.sixteenBit = record.storedSixteenBit = 1;
+    record.diskStreaming = record.storedDiskStreaming = 1;
+    record.polyphony = record.storedPolyphony = engine::defaultPolyphony;
+
+    lfo.sampleRate = engine::defaultSampleRate;
+    lfo.setShape(lfoShapeTriangle);
+    lfo.increment = static_cast<uint32_t>(
+        static_cast<int64_t>(engine::defaultLfoRate * 256.0f / lfo.sampleRate * 16777216.0f));
+
+    reverb.setDry(0.0f);
+    reverb.setWet(1.5f);
+    reverb.setWidth(0.7f);
+    reverb.setMode(0.0f);
+    reverb.setDamping(0.4f);
+    reverb.setRoomSize(0.868f);
+
+    setDefaults();
+
+    noteVelocity.fill(engine::defaultNoteVelocity);
+    noteOnTime.fill(0.0);
+    controllerValue.fill(0);
+
+    buildVoices();
+    createDefaultGroup();
+
+    streaming::registerClient(this);
+}
+
+MInstrument::~MInstrument()
+{
+    setSuspended(true);
+    streaming::unregisterClient(this);
+    clear();
+    deleteVoices();
+}
+
+void MInstrument::setDefaults()
+{
+    record.interpolation = engine::defaultInterpolation;
+    record.velocityCurve = velocityCurveNormal;
+    record.volume = 0.0f;
+    record.pan = 0.0f;
+    record.lfoShape = lfoShapeTriangle;
+    record.lfoDestination = engine::defaultLfoDestination;
+    record.lfoDepthSource = engine::defaultLfoDepthSource;
+    record.lfoRate = engine::defaultLfoRate;
+    record.lfoDepth = 0.0f;
+    record.reverbLevel = 0.0f;
+    record.velocityFloor = engine::defaultVelocityFloor;
+    record.velocityOffset = 0;
+
+    name = engine::defaultInstrumentName;
+    vendor = engine::defaultVendorName;
+    faceImage.clear();
+    faceImageSize = 0;
+    layoutXml = resources::defaultLayoutXml;
+}
+
+void MInstrument::clear()
+{
+    deleteGroups();
+    faceImage.clear();
+    faceImage.shrink_to_fit();
+    faceImageSize = 0;
+    extraText.clear();
+    // The embedded sound sources of the samples just deleted read through this stream.
+    embeddedStream.reset();
+}
+
+void MInstrument::createDefaultGroup()
+{
+    clear();
+    MGroup* group = addGroup(engine::defaultGroupName);
+    activateGroup(group);
+    currentGroup = groups.front().get();
+    setDefaults();
+    applySettings();
+}
+
+MGroup* MInstrument::addGroup(const std::string& groupName)
+{
+    groups.push_back(std::make_unique<MGroup>(*this, groupName));
+    {
+        // activateGroup must never allocate on the audio thread: room for every group up front.
+        std::lock_guard<MSpinLock> guard(activeGroupsLock);
+        activeGroups.reserve(groups.size());
+    }
+    currentGroup = groups.back().get();
+    return currentGroup;
+}
+
+void MInstrument::deleteGroups()
+{
+    currentGroup = nullptr;
+    {
+        std::lock_guard<MSpinLock> guard(activeGroupsLock);
+        activeGroups.clear();
+    }
+    groups.clear();
+}
+
+bool MInstrument::addActiveGroup(MGroup* group)
+{
+    if (group == nullptr || std::find(activeGroups.begin(), activeGroups.end(), group) != activeGroups.end())
+        return false;
+    activeGroups.push_back(group);
+    return true;
+}
+
+bool MInstrument::removeActiveGroup(MGroup* group)
+{
+    const auto found = std::find(activeGroups.begin(), activeGroups.end(), group);
+    if (found == activeGroups.end())
+        return false;
+    activeGroups.erase(found);
+    return true;
+}
+
+void MInstrument::notifyActiveGroupsChanged()
+{
+    if (delegate != nullptr)
+        delegate->activeGroupsChanged();
+}
+
+void MInstrument::activateGroup(MGroup* group)
+{
+    bool changed = false;
+    {
+        std::lock_guard<MSpinLock> guard(activeGroupsLock);
+        changed = addActiveGroup(group);
+    }
+    if (changed)
+        notifyActiveGroupsChanged();
+}
+
+void MInstrument::deactivateGroup(MGroup* group)
+{
+    bool changed = false;
+    {
+        std::lock_guard<MSpinLock> guard(activeGroupsLock);
+        changed = removeActiveGroup(group);
+    }
+    if (changed)
+        notifyActiveGroupsChanged();
+}
+
+int MInstrument::currentGroupIndex() const
+{
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].get() == currentGroup)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void MInstrument::buildVoices()
+{
+    deleteVoices();
+    const int32_t count = std::clamp(record.polyphony, 0, engine::maxPolyphony);
+    voices.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (record.diskStreaming != 0)
+            voices.push_back(std::make_unique<MDSVoice>(*this));
+        else
+            voices.push_back(std::make_unique<MVoice>(*this));
+    }
+}
+
+void MInstrument::deleteVoices()
+{
+    voices.clear();
+}
+
+void MInstrument::setSuspended(bool shouldBeSuspended)
+{
+    suspended.store(shouldBeSuspended);
+    if (shouldBeSuspended)
+        std::lock_guard<std::mutex> waitForStreamingPass(streamingPassLock);
+}
+
+void MInstrument::serviceStreams()
+{
+    std::lock_guard<std::mutex> pass(streamingPassLock);
+    if (record.diskStreaming == 0 || suspended.load())
+        return;
+    // Voices were built as MDSVoice only if streaming was on at the time; a setting changed since
+    // (restored state, the editor) must not make the others look like streaming voices.
+    for (auto& voice : voices)
+    {
+        if (auto* streamingVoice = dynamic_cast<MDSVoice*>(voice.get()))
+            streamingVoice->service();
+    }
+}

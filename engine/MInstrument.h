@@ -1,0 +1,163 @@
+#pragma once
+
+// The instrument: everything the engine plays from. One per plug-in instance, owned by value by
+// the processor for its whole life. It holds the settings record, the texts and face data of its
+// file, its groups (which own their samples), its voices, the event queues, the per-key and
+// per-controller memory, the modulation state, the LFO and the reverb.
+//
+// Threads: the audio thread renders and posts events; the message thread writes settings fields,
+// changes the active groups and posts events; the loading thread replaces the content while
+// `suspended` is set; the streaming thread services the voices through serviceStreams.
+
+#include "EngineConfig.h"
+#include "MClock.h"
+#include "MEventQueue.h"
+#include "MLFO.h"
+#include "MReverb.h"
+#include "MSpinLock.h"
+#include "Records.h"
+#include "VRQDelegate.h"
+#include "VRQThreadClient.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class MGroup;
+class MSample;
+class MVoice;
+class MFileStream;
+
+class MInstrument : public VRQThreadClient
+{
+public:
+    MInstrument();
+    ~MInstrument() override;
+    MInstrument(const MInstrument&) = delete;
+    MInstrument& operator=(const MInstrument&) = delete;
+
+    // Model.
+    void setDefaults();
+    void clear();
+    void createDefaultGroup();
+    MGroup* addGroup(const std::string& groupName);
+    void deleteGroups();
+    void activateGroup(MGroup* group);
+    void deactivateGroup(MGroup* group);
+    int currentGroupIndex() const;
+    void buildVoices();
+    void deleteVoices();
+
+    // Loading thread: sets or clears `suspended`. Setting it waits for a streaming pass over this
+    // instrument that is in progress.
+    void setSuspended(bool shouldBeSuspended);
+
+    // Note dispatch and rendering.
+    void postMidiEvent(int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t sampleOffset);
+    void renderBlock(float* const* channels, int32_t numChannels, int32_t numSamples);
+    void stopAllVoices();
+    void releaseAllVoices();
+    void fadeOutAllVoices();
+
+    // Modulation and settings.
+    void applySettings();
+    void setSampleRate(float rate);
+    void setPitchBendAmount(float amount);
+    void resetControllers();
+
+    // Disk streaming (streaming thread).
+    void serviceStreams() override;
+
+    // Instrument files (loading thread).
+    bool loadInstrumentFile(const std::string& path);
+
+    // Time source; the system clock unless a test sets its own. Not owned.
+    void setClock(const MClock& newClock) { clock = &newClock; }
+    double now() const { return clock->nowMs(); }
+
+    // Set by the processor while the host renders offline: streaming voices then wait for their
+    // refills instead of playing buffers that are not filled yet.
+    std::atomic<bool> offlineRendering{false};
+    // Buffers that streaming voices entered before their refill was done.
+    std::atomic<uint64_t> streamUnderruns{0};
+
+    InstrumentRecord record{};
+
+    std::string name;
+    std::string vendor;
+    int32_t faceImageSize = 0;
+    std::vector<uint8_t> faceImage; // empty when there is none
+    std::string extraText;
+    std::string layoutXml;
+
+    std::vector<std::unique_ptr<MGroup>> groups;
+    std::vector<std::unique_ptr<MVoice>> voices;
+
+    MEventQueue pendingEvents;
+    MEventQueue dispatchEvents;
+
+    std::vector<MGroup*> activeGroups;
+
+    std::array<uint8_t, engine::keyCount> noteVelocity{};
+    std::array<double, engine::keyCount> noteOnTime{};
+    std::array<uint8_t, engine::controllerCount> controllerValue{};
+    uint8_t program = 0;
+
+    int32_t readIndex = 0;
+    MGroup* currentGroup = nullptr;
+    std::atomic<bool> suspended{false};
+    bool sustainDown = false;
+    double blockStartTime = 0.0;
+    int32_t lastNote = engine::defaultLastNote;
+    VRQDelegate* delegate = nullptr;
+
+    MLFO lfo;
+    MReverb reverb;
+
+    float pitchCurrent = 1.0f;
+    float pitchTarget = 1.0f;
+    bool pitchChanging = false;
+    float pitchBendAmount = 0.0f;
+    int32_t bendRange = engine::defaultBendRange;
+
+    float leftGain = 1.0f;
+    float rightGain = 1.0f;
+    float gainCurrent = 1.0f;
+    float gainTarget = 1.0f;
+
+    float sampleRate = engine::defaultSampleRate;
+
+    // The open read stream of the instrument file when its audio is embedded; every embedded
+    // sound source reads through it. Closed by clear() after the samples are gone.
+    std::unique_ptr<MFileStream> embeddedStream;
+
+private:
+    // Unlocked forms for callers that hold activeGroupsLock; they return whether the list changed.
+    bool addActiveGroup(MGroup* group);
+    bool removeActiveGroup(MGroup* group);
+    void notifyActiveGroupsChanged();
+
+    void dispatchEventsUpTo(int32_t sampleIndex, bool last);
+    void handleEvent(const MEvent& e);
+    bool updateActiveGroups(const MEvent& e);
+    void triggerGroup(MGroup& group, uint8_t noteNumber, uint8_t velocity);
+    void playSample(MSample& sample, uint8_t noteNumber, uint8_t velocity, uint8_t tag);
+    MVoice* allocateVoice();
+    MVoice* findVoiceToRelease(uint8_t noteNumber, uint8_t tag);
+    void chokeVoices(int32_t chokeGroup);
+    void handleController(uint8_t number, uint8_t value);
+    void handlePitchBend(uint8_t data1, uint8_t data2);
+    void handleAftertouch(uint8_t value);
+    void stepModulation();
+    void updatePanGains(float panValue);
+
+    const MClock* clock = &MClock::system();
+
+    MSpinLock pendingEventsLock;
+    MSpinLock activeGroupsLock;
+    std::mutex streamingPassLock;
+};

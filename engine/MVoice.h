@@ -1,0 +1,77 @@
+#pragma once
+
+// A voice plays one mapped sample for one note: it reads the sample's frames held in memory at a
+// fractional position, interpolates, shapes them with the envelope, applies level, pan and
+// velocity, and advances by a pitch-dependent increment, looping or ending as the sample says.
+// MDSVoice derives from it and reads from disk-streaming buffers instead. Audio thread only.
+
+#include <cstdint>
+
+class MInstrument;
+class MSample;
+
+class MVoice
+{
+public:
+    explicit MVoice(MInstrument& owner);
+    virtual ~MVoice() = default;
+    MVoice(const MVoice&) = delete;
+    MVoice& operator=(const MVoice&) = delete;
+
+    virtual bool startNote(MSample* s, uint8_t noteNumber, uint8_t velocity, uint8_t tag);
+    virtual bool renderFrame(float& left, float& right);
+    virtual MSample* getSample() const { return sample; }
+    virtual bool isPlaying() const { return playing; }
+    virtual bool isReleasing() const { return releasing; }
+    virtual void beginRelease();
+    virtual void fadeOut();
+    virtual void stop();
+    virtual void steal();
+    virtual void cancelPending();
+    virtual uint8_t getNote() const { return note; }
+    virtual uint8_t getChannelTag() const { return channelTag; }
+    virtual double getStartTime() const { return startTime; }
+    virtual void setStartTime(double t) { startTime = t; }
+    virtual bool isSustained() const { return sustained; }
+    virtual void setSustained(bool s) { sustained = s; }
+    virtual bool hasPendingNote(uint8_t noteNumber, uint8_t tag) const;
+    virtual void updateEnvelope();
+    virtual void readInterpolated(double pos, float& left, float& right);
+    virtual void readFrame(int64_t frame, bool fromNextBuffer, float& left, float& right);
+
+    void updatePitch();
+
+    MInstrument& instrument;
+
+    MSample* sample = nullptr;
+    bool mono = false;
+    bool streaming = false;
+    bool sixteenBit = false;
+    int32_t bufferFrames = 0;
+    int32_t interpolationType = 0;
+    bool playing = false;
+    bool releasing = false;
+    bool attacking = false;
+    bool sustained = false;
+    double startTime = 0.0;
+    bool stealing = false;
+    bool quickReleasing = false;
+    MSample* pendingSample = nullptr;
+    uint8_t pendingNote = 0;
+    uint8_t pendingVelocity = 0;
+    uint8_t pendingTag = 0;
+    double increment = 1.0;
+    double baseIncrement = 1.0;
+    double position = 0.0;
+    uint8_t note = 0;
+    uint8_t originalNote = 0;
+    uint8_t channelTag = 0;
+    float level = 0.0f;
+    float velocityGain = 1.0f;
+    float glideRatio = 1.0f;
+    float glideTarget = 1.0f;
+    float glideStep = 0.0f;
+    float glideMs = 0.0f;
+    float prevLeft = 0.0f;
+    float prevRight = 0.0f;
+};

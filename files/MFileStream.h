@@ -1,0 +1,41 @@
+#pragma once
+
+// A file opened for reading or writing raw bytes by its UTF-8 path, with 64-bit positions.
+// Used by one thread at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class MFileStream
+{
+public:
+    enum class Mode
+    {
+        read,
+        write,
+    };
+
+    MFileStream() = default;
+    ~MFileStream();
+    MFileStream(const MFileStream&) = delete;
+    MFileStream& operator=(const MFileStream&) = delete;
+
+    bool open(const std::string& path, Mode mode = Mode::read);
+    void close();
+    bool isOpen() const { return file != nullptr; }
+
+    // Both return the number of bytes moved; fewer than asked at the end of the file or on error.
+    size_t read(void* dest, size_t bytes);
+    size_t write(const void* source, size_t bytes);
+
+    bool seek(int64_t position);
+    bool skip(int64_t bytes);
+    int64_t position() const;
+    // Size of the file in bytes, or -1 when it is not open.
+    int64_t size() const;
+
+private:
+    std::FILE* file = nullptr;
+};
