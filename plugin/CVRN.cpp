@@ -121,30 +121,7 @@ void CVRN::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     instrument.renderBlock(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 
     if (!offline)
-        measurePeaks(buffer);
-}
-
-void CVRN::measurePeaks(const juce::AudioBuffer<float>& buffer)
-{
-    const int channels = std::min(buffer.getNumChannels(), plugin::outputChannelCount);
-    float left = 0.0f;
-    float right = 0.0f;
-    for (int c = 0; c < channels; ++c)
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax(buffer.getReadPointer(c), buffer.getNumSamples());
-        const float level = std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
-        auto& peak = outputPeaks[static_cast<size_t>(c)];
-        if (level > peak.load(std::memory_order_relaxed))
-            peak.store(level, std::memory_order_relaxed);
-        float& side = (c % 2 == 0) ? left : right;
-        side = std::max(side, level);
-    }
-    auto& leftPeak = outputPeaks[plugin::leftPeakIndex];
-    auto& rightPeak = outputPeaks[plugin::rightPeakIndex];
-    if (left > leftPeak.load(std::memory_order_relaxed))
-        leftPeak.store(left, std::memory_order_relaxed);
-    if (right > rightPeak.load(std::memory_order_relaxed))
-        rightPeak.store(right, std::memory_order_relaxed);
+        raiseOutputPeaks(outputPeaks, buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
 }
 
 bool CVRN::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -8,6 +8,7 @@
 // Threads: the host's audio thread calls processBlock; the message thread owns the editor and
 // reads and resets outputPeaks; the loading thread runs loads with processing suspended.
 
+#include "OutputPeaks.h"
 #include "PluginConfig.h"
 
 #include "engine/MInstrument.h"
@@ -77,13 +78,12 @@ public:
 
     // Raised by the audio thread, read and reset by the editor's meter timer; a peak that arrives
     // between a read and its reset is lost.
-    std::array<std::atomic<float>, plugin::peakCount> outputPeaks{};
+    OutputPeaks outputPeaks{};
 
 private:
     static BusesProperties makeBusesProperties();
     void openSettings();
     void scanLibrary();
-    void measurePeaks(const juce::AudioBuffer<float>& buffer);
 
     juce::CriticalSection requestLock; // guards currentInstrumentPath against the loading thread
 
