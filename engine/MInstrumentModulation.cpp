@@ -1,21 +1,206 @@
-// Modulation and settings operations of MInstrument.
+// Modulation and settings operations of MInstrument: master gain and pan, pitch bend, the LFO and
+// the controllers that move them. applySettings, setSampleRate and setPitchBendAmount run on the
+// message or loading thread (applySettings on the audio thread too, from controllers); the rest
+// runs on the audio thread. Shared fields go through relaxedLoad / relaxedStore.
 
 #include "MInstrument.h"
 
+#include "MGroup.h"
+#include "MSample.h"
+#include "MVoice.h"
+#include "Relaxed.h"
+#include "SharedTables.h"
+
+#include <cmath>
+
+namespace
+{
+// Controllers that a reset leaves as they are.
+bool keptOnReset(int number)
+{
+    switch (number)
+    {
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 40:
+    case 43:
+    case 89:
+    case 91:
+    case 121:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// trunc(rate x 256 / sampleRate x 2^24) in single precision, modulo 2^32; no rate a file or
+// a knob can hold makes the conversion undefined.
+uint32_t lfoIncrementFor(float rate, float sampleRate)
+{
+    const float steps = rate * 256.0f / sampleRate * 16777216.0f;
+    if (!std::isfinite(steps))
+        return 0;
+    double wrapped = std::fmod(std::trunc(static_cast<double>(steps)), 4294967296.0);
+    if (wrapped < 0.0)
+        wrapped += 4294967296.0;
+    return static_cast<uint32_t>(wrapped);
+}
+
+float moveTowards(float current, float target)
+{
+    if (std::abs(current - target) < engine::smoothingStep)
+        return target;
+    return current < target ? current + engine::smoothingStep : current - engine::smoothingStep;
+}
+} // namespace
+
 void MInstrument::applySettings()
 {
+    float gain = std::pow(10.0f, relaxedLoad(record.volume) / 20.0f);
+    if (gain < 0.000001f)
+        gain = 0.0f;
+    relaxedStore(gainTarget, gain);
+
+    updatePanGains(relaxedLoad(record.pan));
+
+    relaxedStore(lfo.increment, lfoIncrementFor(relaxedLoad(record.lfoRate), lfo.sampleRate));
+    lfo.setShape(relaxedLoad(record.lfoShape));
+
     if (delegate != nullptr)
         delegate->settingsChanged();
 }
 
 void MInstrument::setSampleRate(float rate)
 {
-    sampleRate = rate;
+    relaxedStore(sampleRate, rate);
+    lfo.sampleRate = rate > 0.0f ? rate : engine::defaultSampleRate;
+    for (const auto& group : groups)
+        for (const auto& sample : group->samples)
+            sample->updateDerived();
 }
 
 void MInstrument::setPitchBendAmount(float amount)
 {
-    pitchBendAmount = amount;
+    relaxedStore(pitchBendAmount, amount);
+    relaxedStore(pitchTarget, ratioForSemitones(static_cast<float>(relaxedLoad(bendRange)) * amount));
 }
 
-void MInstrument::resetControllers() {}
+void MInstrument::resetControllers()
+{
+    for (int number = 0; number < engine::controllerCount; ++number)
+        if (!keptOnReset(number))
+            postMidiEvent(0xb0, 0, number, 0, -1);
+}
+
+void MInstrument::updatePanGains(float panValue)
+{
+    if (panValue <= 0.0f)
+    {
+        relaxedStore(leftGain, 1.0f);
+        relaxedStore(rightGain, std::abs(panValue + 1.0f));
+    }
+    else
+    {
+        relaxedStore(rightGain, 1.0f);
+        relaxedStore(leftGain, std::abs(1.0f - panValue));
+    }
+}
+
+void MInstrument::handleController(uint8_t number, uint8_t value)
+{
+    const float fraction = static_cast<float>(value) / 127.0f;
+    switch (number)
+    {
+    case engine::controllerAllSoundOff:
+    case engine::controllerAllNotesOff:
+        fadeOutAllVoices();
+        break;
+    case engine::controllerSustain:
+        sustainDown = value >= 64;
+        if (!sustainDown)
+        {
+            for (auto& voice : voices)
+                if (voice->isPlaying() && voice->isSustained())
+                    voice->beginRelease();
+        }
+        break;
+    case engine::controllerResetAll:
+        resetControllers();
+        break;
+    case engine::controllerModWheel:
+        if (effectiveLfoDepthSource(relaxedLoad(record.lfoDepthSource)) == lfoDepthSourceModWheel)
+            relaxedStore(record.lfoDepth, fraction);
+        break;
+    case engine::controllerGlideTime:
+        // Spans the glide knob's range, 0 to 1000 ms; 0 is no glide.
+        relaxedStore(record.glideTime, fraction * engine::maxGlideTimeMs);
+        applySettings();
+        break;
+    case engine::controllerBendRange:
+        if (value != 0)
+            relaxedStore(bendRange, static_cast<int32_t>(value));
+        break;
+    case engine::controllerVolume:
+        relaxedStore(record.volume, static_cast<float>(127 - value) / 127.0f * -60.0f);
+        applySettings();
+        break;
+    case engine::controllerBalance:
+    case engine::controllerPan:
+        relaxedStore(record.pan, static_cast<float>(value - 64) / 64.0f);
+        applySettings();
+        break;
+    case engine::controllerExpression:
+        relaxedStore(gainTarget,
+                     std::pow(10.0f, (static_cast<float>(127 - value) / 127.0f * -30.0f) / 20.0f));
+        break;
+    case engine::controllerReverb:
+        relaxedStore(record.reverbLevel, fraction);
+        applySettings();
+        break;
+    default:
+        break;
+    }
+}
+
+void MInstrument::handlePitchBend(uint8_t data1, uint8_t data2)
+{
+    const int value = data2 * 128 + data1;
+    const float amount = value == 8192 ? 0.0f : static_cast<float>(value) / 8192.0f - 1.0f;
+    relaxedStore(pitchTarget, ratioForSemitones(static_cast<float>(relaxedLoad(bendRange)) * amount));
+}
+
+void MInstrument::handleAftertouch(uint8_t value)
+{
+    if (effectiveLfoDepthSource(relaxedLoad(record.lfoDepthSource)) == lfoDepthSourceAfterTouch)
+        relaxedStore(record.lfoDepth, static_cast<float>(value) / 127.0f);
+}
+
+void MInstrument::stepModulation()
+{
+    const float bendTarget = relaxedLoad(pitchTarget);
+    pitchChanging = pitchCurrent != bendTarget;
+    if (pitchChanging)
+        pitchCurrent = moveTowards(pitchCurrent, bendTarget);
+
+    gainCurrent = moveTowards(gainCurrent, relaxedLoad(gainTarget));
+
+    const float value = lfo.advance();
+    switch (effectiveLfoDestination(relaxedLoad(record.lfoDestination)))
+    {
+    case lfoDestinationExpression:
+        gainCurrent = std::abs(value * relaxedLoad(record.lfoDepth));
+        break;
+    case lfoDestinationPan:
+    {
+        const float swing = value * relaxedLoad(record.lfoDepth);
+        relaxedStore(record.pan, swing);
+        updatePanGains(swing);
+        break;
+    }
+    default:
+        break;
+    }
+}
