@@ -1,0 +1,595 @@
+#include "support/EngineHarness.h"
+
+#include "engine/SharedTables.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace
+{
+MemorySound constantSound(float value)
+{
+    MemorySound sound;
+    sound.frames.assign(2000, value);
+    sound.loopMode = loopModeLoop;
+    sound.loopStart = 100;
+    sound.loopEnd = 1900;
+    return sound;
+}
+
+class CountingDelegate : public VRQDelegate
+{
+public:
+    void activeGroupsChanged() override { ++activeGroupsChanges; }
+    void settingsChanged() override { ++settingsChanges; }
+    int activeGroupsChanges = 0;
+    int settingsChanges = 0;
+};
+
+// One group with one looped sample of constant level 0.25, full level from the first sample.
+class DispatchTest : public ::testing::Test
+{
+protected:
+    DispatchTest() { sample = &addMemorySample(engine.group(), constantSound(0.25f)); }
+
+    MGroup& addGroup(const char* name, int32_t activation)
+    {
+        MGroup* group = engine.instrument.addGroup(name);
+        group->record.activation = activation;
+        return *group;
+    }
+
+    std::vector<const MVoice*> playingVoices()
+    {
+        std::vector<const MVoice*> playing;
+        for (const auto& voice : engine.instrument.voices)
+            if (voice->isPlaying())
+                playing.push_back(voice.get());
+        return playing;
+    }
+
+    EngineHarness engine{8};
+    MSample* sample = nullptr;
+};
+} // namespace
+
+TEST_F(DispatchTest, EventsWaitInQueueOrderForTheirOffset)
+{
+    engine.noteOn(60, 127, 10);
+    engine.noteOn(64, 127, 5); // behind the first: starts with it
+    const auto out = engine.renderLeft(20);
+    EXPECT_EQ(out[9], 0.0f);
+    EXPECT_EQ(out[10], 0.5f);
+}
+
+TEST_F(DispatchTest, OffsetsBeyondTheBlockOrNegativeAreHandledOnItsLastSample)
+{
+    engine.noteOn(60, 127, 5000);
+    engine.noteOn(64, 127, -7);
+    const auto out = engine.render(32, 2, 32)[0];
+    EXPECT_EQ(out[30], 0.0f);
+    EXPECT_EQ(out[31], 0.5f);
+}
+
+TEST_F(DispatchTest, EditorEventIsPlacedByTheTimeSinceTheBlockBegan)
+{
+    engine.render(64, 2, 64);
+    engine.clock.advance(5.0); // 220.5 samples at 44100 Hz
+    engine.noteOn(60, 127, -1);
+    const auto out = engine.render(512, 2, 512)[0];
+    EXPECT_EQ(out[219], 0.0f);
+    EXPECT_EQ(out[220], 0.25f);
+}
+
+TEST_F(DispatchTest, EmptyBlockDispatchesNothing)
+{
+    engine.noteOn(60);
+    float* none[2] = {nullptr, nullptr};
+    engine.instrument.renderBlock(none, 2, 0);
+    EXPECT_EQ(engine.playingVoiceCount(), 0);
+    EXPECT_EQ(engine.renderLeft(1)[0], 0.25f);
+}
+
+TEST_F(DispatchTest, FewerThanTwoChannelsAreOnlyCleared)
+{
+    engine.noteOn(60);
+    const auto out = engine.render(4, 1);
+    EXPECT_EQ(out[0][3], 0.0f);
+    EXPECT_EQ(engine.playingVoiceCount(), 0);
+}
+
+TEST_F(DispatchTest, SuspendedInstrumentRendersSilence)
+{
+    engine.noteOn(60);
+    engine.render(4);
+    engine.instrument.setSuspended(true);
+    const auto out = engine.render(4);
+    EXPECT_EQ(out[0][0], 0.0f);
+    EXPECT_EQ(out[1][3], 0.0f);
+    engine.instrument.setSuspended(false);
+}
+
+struct BadMidiCase
+{
+    int32_t status;
+    int32_t data1;
+    int32_t data2;
+};
+
+class DispatchBadMidi : public ::testing::TestWithParam<BadMidiCase>
+{
+};
+
+TEST_P(DispatchBadMidi, IsDroppedWhenPosted)
+{
+    const BadMidiCase c = GetParam();
+    EngineHarness engine;
+    addMemorySample(engine.group(), constantSound(0.25f));
+    engine.instrument.postMidiEvent(c.status, 0, c.data1, c.data2, 0);
+    EXPECT_EQ(engine.instrument.pendingEvents.size(), 0);
+    EXPECT_EQ(engine.renderLeft(4)[3], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOfRangeBytes, DispatchBadMidi,
+                         ::testing::Values(BadMidiCase{0x90, 128, 100}, BadMidiCase{0x90, 60, 128},
+                                           BadMidiCase{0x90, 255, 255}, BadMidiCase{0x90, -1, 100},
+                                           BadMidiCase{0x90, INT_MIN, INT_MAX}, BadMidiCase{0xb0, 200, 0},
+                                           BadMidiCase{0xa0, 300, 127}, BadMidiCase{0x70, 60, 100},
+                                           BadMidiCase{0x00, 60, 100}, BadMidiCase{0x190, 60, 100},
+                                           BadMidiCase{-0x70, 60, 100}));
+
+TEST_F(DispatchTest, ChannelIsMaskedToSixteenChannels)
+{
+    MGroup& channelGroup = addGroup("channel 2", activationChannel);
+    channelGroup.record.activationChannel = 2;
+    engine.instrument.postMidiEvent(0x90, 0x12, 60, 100, 0);
+    ASSERT_EQ(engine.instrument.pendingEvents.size(), 1);
+    EXPECT_EQ(engine.instrument.pendingEvents[0].status, 0x92);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.activeGroups.back(), &channelGroup);
+}
+
+TEST_F(DispatchTest, EveryStatusAndOffsetIsSafe)
+{
+    for (int status = 0x80; status <= 0xff; status += 0x10)
+        for (int value : {0, 1, 63, 64, 121, 127})
+            engine.instrument.postMidiEvent(status, value % 16, value, 127 - value, value * 13 - 100);
+    engine.render(128);
+    engine.render(128);
+    EXPECT_EQ(engine.instrument.pendingEvents.size(), 0);
+    EXPECT_EQ(engine.instrument.dispatchEvents.size(), 0);
+}
+
+TEST_F(DispatchTest, KeySwitchReplacesTheActiveGroupsAndAlwaysGroupsComeBack)
+{
+    MGroup& first = engine.group(); // Always, before the key switch
+    MGroup& keySwitch = addGroup("key switch", activationNote);
+    keySwitch.record.activationNote = 24;
+    MGroup& later = addGroup("later", activationAlways);
+    CountingDelegate delegate;
+    engine.instrument.delegate = &delegate;
+
+    engine.noteOn(24);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.activeGroups, (std::vector<MGroup*>{&keySwitch, &later}));
+    EXPECT_GE(delegate.activeGroupsChanges, 1);
+
+    engine.noteOff(24);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.activeGroups, (std::vector<MGroup*>{&keySwitch, &later, &first}));
+
+    const int changes = delegate.activeGroupsChanges;
+    engine.noteOff(24);
+    engine.render(1);
+    EXPECT_EQ(delegate.activeGroupsChanges, changes); // nothing changed, nobody told
+    engine.instrument.delegate = nullptr;
+}
+
+TEST_F(DispatchTest, ControllerMovesItsGroupInForTheNextNoteNotForItself)
+{
+    MGroup& modGroup = addGroup("mod wheel up", activationController);
+    modGroup.record.activationController = 1;
+    modGroup.record.activationValueLow = 64;
+    modGroup.record.activationValueHigh = 127;
+    MSample& modSample = addMemorySample(modGroup, constantSound(0.5f));
+    engine.group().record.activation = activationController; // mod wheel down
+    engine.group().record.activationValueLow = 0;
+    engine.group().record.activationValueHigh = 63;
+
+    engine.controller(1, 100);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.activeGroups, (std::vector<MGroup*>{&engine.group()}));
+
+    engine.noteOn(60);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.activeGroups, (std::vector<MGroup*>{&modGroup}));
+    ASSERT_EQ(playingVoices().size(), 1u);
+    EXPECT_EQ(playingVoices()[0]->getSample(), &modSample);
+}
+
+TEST_F(DispatchTest, ControllerGroupWithANumberOutsideTheTableIsNeverActive)
+{
+    MGroup& broken = addGroup("broken", activationController);
+    broken.record.activationController = 500;
+    broken.record.activationValueLow = 0;
+    broken.record.activationValueHigh = 127;
+    engine.instrument.activateGroup(&broken);
+    engine.noteOn(60);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.activeGroups, (std::vector<MGroup*>{&engine.group()}));
+}
+
+TEST_F(DispatchTest, ProgramGroupFollowsTheProgramFromTheNextEvent)
+{
+    MGroup& programGroup = addGroup("program 5", activationProgram);
+    programGroup.record.activationProgram = 5;
+    engine.instrument.postMidiEvent(0xc0, 0, 5, 0, 0);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.program, 5);
+    EXPECT_EQ(engine.instrument.activeGroups.size(), 1u);
+    engine.noteOn(60);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.activeGroups.back(), &programGroup);
+}
+
+TEST_F(DispatchTest, DisabledAndManualGroups)
+{
+    MGroup& manual = addGroup("manual", activationManual);
+    engine.group().record.disabled = 1;
+    engine.instrument.activateGroup(&manual);
+    engine.noteOn(60);
+    engine.render(1);
+    EXPECT_EQ(engine.instrument.activeGroups, (std::vector<MGroup*>{&manual}));
+    EXPECT_EQ(engine.playingVoiceCount(), 0);
+}
+
+TEST_F(DispatchTest, RoundRobinPlaysOneTwoZeroFromANewGroup)
+{
+    MGroup& group = addGroup("round robin", activationAlways);
+    group.record.selection = selectionRoundRobin;
+    engine.group().record.disabled = 1;
+    std::vector<MSample*> samples;
+    for (int i = 0; i < 3; ++i)
+        samples.push_back(&addMemorySample(group, constantSound(0.1f)));
+
+    std::vector<MSample*> played;
+    for (int i = 0; i < 4; ++i)
+    {
+        engine.noteOn(60);
+        engine.render(1);
+        played.push_back(engine.voice(static_cast<size_t>(i)).getSample());
+    }
+    EXPECT_EQ(played, (std::vector<MSample*>{samples[1], samples[2], samples[0], samples[1]}));
+}
+
+TEST_F(DispatchTest, StackStartsAVoicePerSampleOfTheCell)
+{
+    addMemorySample(engine.group(), constantSound(0.25f));
+    addMemorySample(engine.group(), constantSound(0.25f));
+    engine.group().record.selection = selectionStack;
+    engine.noteOn(60);
+    engine.render(1);
+    EXPECT_EQ(engine.playingVoiceCount(), 3);
+    engine.noteOn(62);
+    engine.render(1);
+    EXPECT_EQ(engine.playingVoiceCount(), 6);
+}
+
+TEST_F(DispatchTest, NoteOutsideEveryCellStartsNothing)
+{
+    sample->record.keyLow = 40;
+    sample->record.keyHigh = 50;
+    engine.group().rebuildLookup();
+    engine.noteOn(60);
+    engine.render(1);
+    EXPECT_EQ(engine.playingVoiceCount(), 0);
+}
+
+TEST(DispatchVoices, NoVoicesMeansNotesAreDropped)
+{
+    EngineHarness engine(0);
+    addMemorySample(engine.group(), constantSound(0.25f));
+    engine.noteOn(60);
+    engine.noteOff(60, 1);
+    EXPECT_EQ(engine.renderLeft(8)[7], 0.0f);
+}
+
+class DispatchSteal : public ::testing::Test
+{
+protected:
+    DispatchSteal()
+    {
+        MSample& s = addMemorySample(engine.group(), constantSound(0.25f));
+        s.record.release = 1000.0f;
+        s.updateDerived();
+        for (int key : {60, 62})
+        {
+            engine.noteOn(key);
+            engine.render(10);
+            engine.clock.advance(1.0);
+        }
+    }
+
+    EngineHarness engine{2};
+};
+
+TEST_F(DispatchSteal, ThirdNoteStealsTheOldestVoiceAndSoundsAfterItsFade)
+{
+    engine.noteOn(64);
+    engine.render(1);
+    MVoice& oldest = engine.voice(0);
+    EXPECT_TRUE(oldest.isReleasing());
+    EXPECT_TRUE(oldest.hasPendingNote(64, 1));
+
+    int fade = 1;
+    while (oldest.getNote() != 64 && fade < 1000)
+    {
+        engine.render(1);
+        ++fade;
+    }
+    EXPECT_GE(fade, 40);
+    EXPECT_LE(fade, 50);
+    EXPECT_TRUE(oldest.isPlaying());
+    EXPECT_EQ(engine.voice(1).getNote(), 62);
+}
+
+TEST_F(DispatchSteal, NoteOffForTheWaitingNoteCancelsIt)
+{
+    engine.noteOn(64);
+    engine.noteOff(64, 5);
+    engine.render(20);
+    EXPECT_FALSE(engine.voice(0).hasPendingNote(64, 1));
+    for (int i = 0; i < 100; ++i)
+    {
+        engine.render(1);
+        ASSERT_NE(engine.voice(0).getNote(), 64);
+    }
+}
+
+TEST_F(DispatchTest, LegatoHandsTheSecondKeyToTheSoundingVoice)
+{
+    engine.instrument.record.voiceMode = voiceModeLegato;
+    engine.noteOn(60);
+    engine.render(10);
+    engine.noteOn(64);
+    engine.render(1);
+    EXPECT_EQ(engine.playingVoiceCount(), 1);
+    EXPECT_EQ(engine.voice(0).getNote(), 64);
+    EXPECT_EQ(engine.voice(0).increment, static_cast<double>(ratioForSemitones(4.0f)));
+
+    engine.noteOff(60); // the first key no longer owns the voice
+    engine.render(1);
+    EXPECT_FALSE(engine.voice(0).isReleasing());
+    engine.noteOff(64);
+    engine.render(1);
+    EXPECT_TRUE(engine.voice(0).isReleasing());
+}
+
+TEST_F(DispatchTest, LegatoHandOverGlidesWhenGlideTimeIsSet)
+{
+    engine.instrument.record.voiceMode = voiceModeLegato;
+    engine.instrument.record.glideTime = 100.0f;
+    engine.noteOn(60);
+    engine.render(10);
+    engine.noteOn(72);
+    engine.render(2205);
+    EXPECT_NEAR(engine.voice(0).increment, 1.5, 1e-3);
+    engine.render(2210);
+    EXPECT_EQ(engine.voice(0).increment, 2.0);
+}
+
+TEST_F(DispatchTest, MonoFadesTheSoundingVoiceAndStartsAFreeOne)
+{
+    engine.instrument.record.voiceMode = voiceModeMono;
+    engine.noteOn(60);
+    engine.render(10);
+    engine.noteOn(64);
+    engine.render(1);
+    EXPECT_TRUE(engine.voice(0).isReleasing());
+    EXPECT_TRUE(engine.voice(1).isPlaying());
+    EXPECT_EQ(engine.voice(1).getNote(), 64);
+    engine.render(60);
+    EXPECT_FALSE(engine.voice(0).isPlaying());
+}
+
+class DispatchSustain : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(DispatchSustain, PedalAtOrAbove64HoldsNoteOffsUntilItIsLifted)
+{
+    EngineHarness engine;
+    addMemorySample(engine.group(), constantSound(0.25f));
+    engine.noteOn(60);
+    engine.controller(64, GetParam());
+    engine.noteOff(60, 5);
+    engine.render(10);
+    EXPECT_FALSE(engine.voice(0).isReleasing());
+    EXPECT_TRUE(engine.voice(0).isSustained());
+
+    engine.controller(64, 63);
+    engine.render(1);
+    EXPECT_TRUE(engine.voice(0).isReleasing());
+}
+
+INSTANTIATE_TEST_SUITE_P(PedalDown, DispatchSustain, ::testing::Values(64, 127));
+
+TEST_F(DispatchTest, NoteOffReleasesEveryVoiceOfTheNote)
+{
+    engine.noteOn(60);
+    engine.noteOn(60);
+    engine.noteOn(62);
+    engine.noteOff(60, 5);
+    engine.render(10);
+    EXPECT_TRUE(engine.voice(0).isReleasing());
+    EXPECT_TRUE(engine.voice(1).isReleasing());
+    EXPECT_FALSE(engine.voice(2).isReleasing());
+}
+
+TEST_F(DispatchTest, OneShotKeepsPlayingAfterItsNoteOff)
+{
+    sample->record.loopMode = loopModeOneShot;
+    engine.noteOn(60);
+    engine.noteOff(60, 5);
+    engine.render(10);
+    EXPECT_FALSE(engine.voice(0).isReleasing());
+    engine.render(2000);
+    EXPECT_FALSE(engine.voice(0).isPlaying()); // stopped at its end
+}
+
+TEST_F(DispatchTest, ChannelGroupVoicesAnswerOnlyTheirChannel)
+{
+    engine.group().record.activation = activationChannel;
+    engine.group().record.activationChannel = 3;
+    engine.noteOn(60, 127, 0, 3);
+    engine.noteOff(60, 1, 4);
+    engine.render(4);
+    EXPECT_EQ(engine.voice(0).getChannelTag(), 4);
+    EXPECT_FALSE(engine.voice(0).isReleasing());
+    engine.noteOff(60, 0, 3);
+    engine.render(1);
+    EXPECT_TRUE(engine.voice(0).isReleasing());
+}
+
+TEST_F(DispatchTest, ChokeGroupFadesVoicesOfTheSameChoke)
+{
+    sample->record.chokeGroup = 7;
+    engine.noteOn(60);
+    engine.render(10);
+    engine.noteOn(62);
+    engine.render(1);
+    EXPECT_TRUE(engine.voice(0).isReleasing());
+    EXPECT_FALSE(engine.voice(1).isReleasing());
+}
+
+class DispatchReleaseTrigger : public DispatchTest
+{
+protected:
+    DispatchReleaseTrigger()
+    {
+        MGroup& group = addGroup("release", activationAlways);
+        group.record.releaseTrigger = 1;
+        group.record.releaseTriggerFade = 1000.0f;
+        releaseSample = &addMemorySample(group, constantSound(0.25f));
+    }
+
+    // Holds key 60 for the given time, lets it go, and returns the voice of the release sample.
+    const MVoice* holdAndRelease(double heldMs)
+    {
+        engine.noteOn(60, 100);
+        engine.render(1);
+        engine.clock.advance(heldMs);
+        engine.noteOff(60);
+        engine.render(1);
+        for (const MVoice* voice : playingVoices())
+            if (voice->getSample() == releaseSample)
+                return voice;
+        return nullptr;
+    }
+
+    static float gainForVelocity(int velocity)
+    {
+        return gainForDb(-48.0f + velocityCurveValue(velocityCurveNormal, velocity) * 48.0f);
+    }
+
+    MSample* releaseSample = nullptr;
+};
+
+TEST_F(DispatchReleaseTrigger, VelocityFadesWithTheTimeTheKeyWasHeld)
+{
+    const MVoice* voice = holdAndRelease(250.0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->velocityGain, gainForVelocity(75));
+    EXPECT_FALSE(voice->isReleasing()); // its own note-off is not for it
+}
+
+TEST_F(DispatchReleaseTrigger, HeldLongerThanTheFadePlaysAtVelocityZero)
+{
+    const MVoice* voice = holdAndRelease(1500.0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->velocityGain, gainForVelocity(0));
+}
+
+TEST_F(DispatchReleaseTrigger, PedalDownPlaysNoReleaseSample)
+{
+    engine.controller(64, 127);
+    EXPECT_EQ(holdAndRelease(10.0), nullptr);
+    engine.controller(64, 0);
+    engine.render(1);
+    for (const MVoice* voice : playingVoices())
+        EXPECT_NE(voice->getSample(), releaseSample);
+}
+
+TEST_F(DispatchTest, AllNotesOffFadesEveryVoiceWithinAbout45Samples)
+{
+    sample->record.release = 2000.0f;
+    sample->updateDerived();
+    for (int key : {48, 60, 72})
+        engine.noteOn(key);
+    engine.render(100);
+    engine.controller(123, 0);
+    engine.render(40);
+    EXPECT_EQ(engine.playingVoiceCount(), 3);
+    engine.render(10);
+    EXPECT_EQ(engine.playingVoiceCount(), 0);
+}
+
+struct OutputCase
+{
+    int32_t output;
+    int numChannels;
+    int expectedLeft;
+};
+
+class DispatchOutputPair : public ::testing::TestWithParam<OutputCase>
+{
+};
+
+TEST_P(DispatchOutputPair, VoicePlaysIntoItsGroupsPairOrTheFirst)
+{
+    const OutputCase c = GetParam();
+    EngineHarness engine;
+    addMemorySample(engine.group(), constantSound(0.25f));
+    engine.group().record.output = c.output;
+    engine.noteOn(60);
+    const auto out = engine.render(1, c.numChannels);
+    for (int channel = 0; channel < c.numChannels; ++channel)
+    {
+        const bool expected = channel == c.expectedLeft || channel == c.expectedLeft + 1;
+        EXPECT_EQ(out[static_cast<size_t>(channel)][0], expected ? 0.25f : 0.0f) << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DispatchOutputPair,
+                         ::testing::Values(OutputCase{1, 4, 2}, OutputCase{3, 4, 0}, OutputCase{15, 32, 30},
+                                           OutputCase{-1, 4, 0}, OutputCase{INT_MAX, 32, 0},
+                                           OutputCase{1, 3, 0}));
+
+TEST_F(DispatchTest, OutputIsClippedToPlusMinusOne)
+{
+    sample->record.volume = 24.0f; // 0.25 x 15.8
+    sample->updateDerived();
+    engine.noteOn(60);
+    EXPECT_EQ(engine.renderLeft(1)[0], 1.0f);
+}
+
+TEST_F(DispatchTest, PerKeyAndControllerTablesKeepTheirSizesAndInitialValues)
+{
+    const MInstrument& instrument = engine.instrument;
+    EXPECT_EQ(instrument.noteVelocity.size(), 128u);
+    EXPECT_EQ(instrument.noteOnTime.size(), 128u);
+    EXPECT_EQ(instrument.controllerValue.size(), 128u);
+    for (size_t i = 0; i < 128; ++i)
+    {
+        EXPECT_EQ(instrument.noteVelocity[i], 127);
+        EXPECT_EQ(instrument.noteOnTime[i], 0.0);
+        EXPECT_EQ(instrument.controllerValue[i], 0);
+    }
+    engine.noteOn(127, 1);
+    engine.controller(127, 99);
+    engine.render(1);
+    EXPECT_EQ(instrument.noteVelocity[127], 1);
+    EXPECT_EQ(instrument.noteOnTime[127], engine.clock.ms);
+    EXPECT_EQ(instrument.controllerValue[127], 99);
+}

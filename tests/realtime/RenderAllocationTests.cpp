@@ -1,0 +1,394 @@
+// The audio thread must never allocate, free or wait on a mutex. This binary replaces the global
+// operator new and delete and the pthread mutex lock with versions that count what the rendering
+// thread does while a flag is set, then plays a busy instrument through them.
+
+#include "support/MemorySample.h"
+
+#include "engine/MClock.h"
+#include "engine/MGroup.h"
+#include "engine/MInstrument.h"
+#include "engine/MVoice.h"
+#include "engine/Relaxed.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace
+{
+thread_local bool counting = false;
+std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
+std::atomic<long> mutexLocks{0};
+
+void* allocate(std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    if (counting)
+        ++allocations;
+    void* p = nullptr;
+    const auto a = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    return posix_memalign(&p, a, size == 0 ? 1 : size) == 0 ? p : nullptr;
+}
+
+// Not inlined: the compiler would otherwise see operator new's memory reach free() and object.
+[[gnu::noinline]] void release(void* p) noexcept
+{
+    if (p != nullptr && counting)
+        ++releases;
+    std::free(p);
+}
+
+using MutexLock = int (*)(pthread_mutex_t*);
+MutexLock realMutexLock()
+{
+    static const auto real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return real;
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    if (void* p = allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (void* p = allocateAligned(size, alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    if (void* p = allocateAligned(size, alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size);
+}
+
+void operator delete(void* p) noexcept
+{
+    release(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    release(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    release(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    release(p);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    release(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    release(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    release(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    release(p);
+}
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
+{
+    if (counting)
+        ++mutexLocks;
+    return realMutexLock()(mutex);
+}
+
+namespace
+{
+class CountingDelegate final : public VRQDelegate
+{
+public:
+    void activeGroupsChanged() override { ++groupChanges; }
+    void settingsChanged() override { ++settingChanges; }
+    std::atomic<int> groupChanges{0};
+    std::atomic<int> settingChanges{0};
+};
+
+// Moved by the rendering thread, read by the editor thread too.
+class SharedClock final : public MClock
+{
+public:
+    double nowMs() const override { return ms.load(); }
+    std::atomic<double> ms{1000.0};
+};
+
+// A small deterministic generator for the event stream.
+class Lcg
+{
+public:
+    int next(int below)
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<uint32_t>(below));
+    }
+
+private:
+    uint32_t state = 12345u;
+};
+
+MemorySound stereoLoop(float frequency)
+{
+    MemorySound sound;
+    sound.channels = 2;
+    sound.sixteenBit = true;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto value = static_cast<float>(0.3 * std::sin(i * frequency * 0.001));
+        sound.frames.push_back(value);
+        sound.frames.push_back(-value);
+    }
+    sound.loopMode = loopModeLoop;
+    sound.loopStart = 500;
+    sound.loopEnd = 3500;
+    return sound;
+}
+
+// Every kind of group the dispatcher handles, more notes than voices, and a sample rate that
+// makes the samples play between frames.
+class BusyInstrument
+{
+public:
+    BusyInstrument()
+    {
+        instrument.setClock(clock);
+        instrument.record.diskStreaming = 0;
+        instrument.record.polyphony = 16;
+        instrument.buildVoices();
+        instrument.delegate = &delegate;
+        instrument.setSampleRate(48000.0f);
+
+        MGroup& roundRobin = *instrument.groups[0];
+        roundRobin.record.selection = selectionRoundRobin;
+        for (float f : {1.0f, 2.0f, 3.0f})
+            addMemorySample(roundRobin, stereoLoop(f)).record.release = 30.0f;
+        roundRobin.samples[1]->record.chokeGroup = 3;
+
+        MGroup& stack = *instrument.addGroup("stack");
+        stack.record.selection = selectionStack;
+        stack.record.output = 1;
+        addMemorySample(stack, stereoLoop(5.0f));
+        addMemorySample(stack, stereoLoop(7.0f)).record.loopMode = loopModeOneShot;
+
+        MGroup& keySwitch = *instrument.addGroup("key switch");
+        keySwitch.record.activation = activationNote;
+        keySwitch.record.activationNote = 24;
+        keySwitch.record.selection = selectionRandomRobin;
+        addMemorySample(keySwitch, stereoLoop(11.0f));
+
+        MGroup& modWheel = *instrument.addGroup("mod wheel");
+        modWheel.record.activation = activationController;
+        modWheel.record.activationValueLow = 64;
+        modWheel.record.activationValueHigh = 127;
+        modWheel.record.output = 5;
+        addMemorySample(modWheel, stereoLoop(13.0f));
+
+        MGroup& release = *instrument.addGroup("release");
+        release.record.releaseTrigger = 1;
+        release.record.releaseTriggerFade = 500.0f;
+        release.record.selection = selectionTotalRandom;
+        addMemorySample(release, stereoLoop(17.0f));
+
+        MGroup& channel = *instrument.addGroup("channel 2");
+        channel.record.activation = activationChannel;
+        channel.record.activationChannel = 2;
+        addMemorySample(channel, stereoLoop(19.0f));
+
+        MGroup& program = *instrument.addGroup("program 3");
+        program.record.activation = activationProgram;
+        program.record.activationProgram = 3;
+        program.record.output = 15;
+        addMemorySample(program, stereoLoop(23.0f));
+
+        instrument.activateGroup(instrument.groups[0].get());
+        instrument.activateGroup(&stack);
+        instrument.activateGroup(&release);
+        instrument.record.glideTime = 20.0f;
+        instrument.record.reverbLevel = 0.5f;
+        instrument.applySettings();
+
+        for (auto& channelBuffer : buffers)
+            channelBuffer.assign(blockSize, 0.0f);
+        for (size_t c = 0; c < buffers.size(); ++c)
+            pointers[c] = buffers[c].data();
+    }
+
+    // What the processor does for one block: post the host's MIDI, then render.
+    void hostBlock(int block)
+    {
+        for (int n = 0; n < 6; ++n)
+        {
+            const int offset = random.next(blockSize + 40) - 20;
+            const int key = random.next(2) == 0 ? 24 + random.next(72) : random.next(128);
+            instrument.postMidiEvent(0x90, random.next(4), key, 1 + random.next(127), offset);
+            instrument.postMidiEvent(0x80, random.next(4), random.next(128), 0, offset + random.next(64));
+        }
+        static constexpr int controllers[] = {1, 5, 6, 7, 8, 10, 11, 64, 91, 100};
+        for (int n = 0; n < 4; ++n)
+            instrument.postMidiEvent(0xb0, 0, controllers[random.next(10)], random.next(128),
+                                     random.next(blockSize));
+        instrument.postMidiEvent(0xe0, 0, random.next(128), random.next(128), random.next(blockSize));
+        instrument.postMidiEvent(0xa0, 0, random.next(128), random.next(128), random.next(blockSize));
+        if (block % 7 == 0)
+            instrument.postMidiEvent(0xc0, 0, random.next(5), 0, 0);
+        if (block % 13 == 0)
+            instrument.postMidiEvent(0xb0, 0, 123, 0, random.next(blockSize));
+        if (block % 29 == 0)
+            instrument.postMidiEvent(0xb0, 0, 121, 0, 0);
+        instrument.postMidiEvent(0x90, 0, 60, 100, -1);  // as the editor's keyboard does
+        instrument.postMidiEvent(0x95, 200, 300, -4, 0); // dropped
+
+        instrument.renderBlock(pointers.data(), static_cast<int32_t>(pointers.size()), blockSize);
+        for (const auto& channelBuffer : buffers)
+            for (float value : channelBuffer)
+                peak = std::max(peak, std::abs(value));
+        int playingNow = 0;
+        for (const auto& voice : instrument.voices)
+        {
+            playingNow += voice->isPlaying() ? 1 : 0;
+            stealing += voice->stealing ? 1 : 0;
+        }
+        mostPlaying = std::max(mostPlaying, playingNow);
+        clock.ms = clock.ms + blockSize * 1000.0 / 48000.0;
+    }
+
+    static constexpr int blockSize = 256;
+
+    SharedClock clock;
+    CountingDelegate delegate;
+    MInstrument instrument;
+    std::array<std::vector<float>, 32> buffers;
+    std::array<float*, 32> pointers{};
+    Lcg random;
+    float peak = 0.0f;
+    int mostPlaying = 0;
+    long stealing = 0;
+};
+
+// Changes settings and groups from another thread while the audio thread renders, as the editor
+// does; its own work is not counted.
+void editorThread(MInstrument& instrument, std::atomic<bool>& running)
+{
+    int turn = 0;
+    while (running.load())
+    {
+        MGroup* group = instrument.groups[static_cast<size_t>(turn % 3) + 4].get();
+        if (turn % 2 == 0)
+            instrument.activateGroup(group);
+        else
+            instrument.deactivateGroup(group);
+        relaxedStore(instrument.record.voiceMode, (turn / 5) % 3);
+        relaxedStore(instrument.record.lfoDestination, (turn / 3) % 4);
+        relaxedStore(instrument.record.interpolation, turn % 3);
+        relaxedStore(instrument.record.lfoShape, turn % 5);
+        instrument.setPitchBendAmount(static_cast<float>(turn % 7) / 7.0f - 0.5f);
+        instrument.applySettings();
+        instrument.postMidiEvent(0x90, 0, 36 + turn % 24, 90, -1);
+        instrument.postMidiEvent(0x80, 0, 36 + (turn + 12) % 24, 0, -1);
+        ++turn;
+        std::this_thread::yield();
+    }
+}
+} // namespace
+
+TEST(RenderRealtime, BusyRenderingAllocatesFreesAndLocksNothing)
+{
+    BusyInstrument busy;
+    std::atomic<bool> running{true};
+    std::thread editor(editorThread, std::ref(busy.instrument), std::ref(running));
+
+    // The first blocks warm up anything lazily initialised outside the engine (clocks, tables).
+    busy.hostBlock(0);
+    allocations = releases = mutexLocks = 0;
+
+    counting = true;
+    for (int block = 1; block < 600; ++block)
+        busy.hostBlock(block);
+    counting = false;
+
+    running = false;
+    editor.join();
+
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
+    EXPECT_EQ(mutexLocks.load(), 0);
+
+    // The scenario really was busy: all voices sounded, some were stolen, groups switched and
+    // settings were applied.
+    EXPECT_GT(busy.peak, 0.0f);
+    EXPECT_EQ(busy.mostPlaying, 16);
+    EXPECT_GT(busy.stealing, 0);
+    EXPECT_GT(busy.delegate.groupChanges.load(), 10);
+    EXPECT_GT(busy.delegate.settingChanges.load(), 10);
+}
+
+TEST(RenderRealtime, CountersSeeAllocationsAndLocks)
+{
+    // The test above proves nothing if the replacements are not the ones in use.
+    std::mutex mutex;
+    allocations = releases = mutexLocks = 0;
+    counting = true;
+    void* p = ::operator new(16);
+    ::operator delete(p);
+    mutex.lock();
+    counting = false;
+    mutex.unlock();
+    EXPECT_EQ(allocations.load(), 1);
+    EXPECT_EQ(releases.load(), 1);
+    EXPECT_EQ(mutexLocks.load(), 1);
+}
