@@ -1,12 +1,318 @@
-// The instrument-file reader.
+// The instrument-file reader. It refills an instrument in place from a ".vrq" file on the loading
+// thread, while the instrument is suspended, and calls the delegate on that thread.
 
+#include "engine/MGroup.h"
 #include "engine/MInstrument.h"
+#include "engine/MSample.h"
 
+#include "FilesConfig.h"
 #include "InstrumentFile.h"
+#include "MEmbeddedSoundFile.h"
+#include "MFileStream.h"
 
-bool MInstrument::loadInstrumentFile(const std::string&)
+#include <array>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
 {
-    return false;
+// Little-endian fields of an instrument file, read in order. A count that cannot be read counts as
+// 0 and a string as empty; whether a fixed record was read whole is the caller's to decide.
+class FieldReader
+{
+public:
+    explicit FieldReader(MFileStream& s) : stream(s), fileSize(s.size()) {}
+
+    int32_t int32()
+    {
+        int32_t value = 0;
+        return stream.read(&value, sizeof value) == sizeof value ? value : 0;
+    }
+
+    template <typename T>
+    bool fixed(T& out)
+    {
+        return stream.read(&out, sizeof out) == sizeof out;
+    }
+
+    // The bytes before a zero byte, taking at most limit bytes; the next field begins after the
+    // last byte taken.
+    std::string string(size_t limit)
+    {
+        std::string text;
+        char block[4096];
+        while (text.size() < limit)
+        {
+            const size_t wanted = std::min(sizeof block, limit - text.size());
+            const size_t got = stream.read(block, wanted);
+            if (const void* zero = std::memchr(block, 0, got))
+            {
+                const auto length = static_cast<size_t>(static_cast<const char*>(zero) - block);
+                text.append(block, length);
+                stream.skip(-static_cast<int64_t>(got - length - 1));
+                break;
+            }
+            text.append(block, got);
+            if (got < wanted)
+                break;
+        }
+        return text;
+    }
+
+    int64_t remaining() const { return fileSize - stream.position(); }
+    int64_t size() const { return fileSize; }
+
+private:
+    MFileStream& stream;
+    const int64_t fileSize;
+};
+
+bool hasMagic(MFileStream& stream)
+{
+    char magic[sizeof files::instrumentMagic] = {};
+    return stream.read(magic, sizeof magic) == sizeof magic &&
+           std::memcmp(magic, files::instrumentMagic, sizeof magic) == 0;
 }
 
-void peekInstrumentText(const std::string&, std::string&, bool) {}
+// Stored settings the engine could not run with: a streaming instrument needs heads and buffers of
+// at least one frame, and its voices' buffers must fit in memory.
+bool storedSettingsFit(const InstrumentRecord& stored)
+{
+    if (stored.storedPolyphony > engine::maxPolyphony)
+        return false;
+    if (stored.storedDiskStreaming != 0 && (stored.storedStreamBufferFrames < 1 ||
+                                            stored.storedStreamBufferFrames > engine::maxStreamBufferFrames))
+        return false;
+    return true;
+}
+
+// Where the file goes on after an embedded entry at entryPosition, stepped over with the
+// instrument's value size; -1 when that lies before the entry, overflows or is past the file's end.
+int64_t positionAfterEntry(int64_t entryPosition, const EmbeddedSoundHeader& header, int64_t valueBytes,
+                           int64_t fileSize)
+{
+    if (header.channels < 0 || header.frames < 0)
+        return -1;
+    const int64_t dataStart = entryPosition + files::embeddedHeaderSize;
+    const int64_t room = fileSize - dataStart;
+    if (room < 0)
+        return -1;
+    if (header.channels != 0 && header.frames > room / valueBytes / header.channels)
+        return -1;
+    return dataStart + header.frames * header.channels * valueBytes;
+}
+} // namespace
+
+bool MInstrument::loadInstrumentFile(const std::string& path)
+{
+    auto stream = std::make_unique<MFileStream>();
+    if (!stream->open(path))
+        return false;
+
+    clear();
+    resetControllers();
+
+    MFileStream& source = *stream;
+    FieldReader in(source);
+    if (!hasMagic(source))
+        return false;
+    const int32_t formatVersion = in.int32();
+    if (formatVersion > files::maxFormatVersion)
+        return false;
+
+    // The header is read aside and taken over only once it has passed its checks: a file refused
+    // here leaves the texts and settings as they were, as a refused version does.
+    uint8_t audioEmbeddedByte = 1; // a file that ends before it counts as embedded
+    source.read(&audioEmbeddedByte, 1);
+    const bool audioEmbedded = audioEmbeddedByte != 0;
+    std::string newName = in.string(files::stringLimit);
+    std::string newVendor = in.string(files::stringLimit);
+    InstrumentRecord stored{};
+    if (!in.fixed(stored) || !storedSettingsFit(stored))
+        return false;
+    std::string newExtraText = in.string(files::stringLimit);
+    const int32_t imageSize = in.int32();
+    if (imageSize < 0 || imageSize > in.remaining())
+        return false;
+    std::vector<uint8_t> image(static_cast<size_t>(imageSize));
+    if (imageSize > 0 && source.read(image.data(), image.size()) != image.size())
+        return false;
+    std::string newLayoutXml = in.string(files::layoutXmlLimit);
+
+    // A list the player does not use. Strings past the end of the file are all empty: stop there.
+    const int32_t listCount = in.int32();
+    for (int32_t i = 0; i < listCount && in.remaining() > 0; ++i)
+        in.string(files::stringLimit);
+
+    // Take the header over. The swaps leave the previous texts in the locals, for a refusal below.
+    const InstrumentRecord previousRecord = record;
+    name.swap(newName);
+    vendor.swap(newVendor);
+    layoutXml.swap(newLayoutXml);
+    extraText.swap(newExtraText);
+    faceImageSize = imageSize;
+    faceImage.swap(image);
+    record = stored;
+    record.streamBufferFrames = record.storedStreamBufferFrames;
+    record.sixteenBit = record.storedSixteenBit;
+    record.diskStreaming = record.storedDiskStreaming;
+    record.polyphony = record.storedPolyphony;
+
+    // A damaged file leaves the instrument as a refused version does: cleared, with the texts,
+    // settings and voices it had. Voices are rebuilt only once the groups have been read, so they
+    // need no restoring.
+    const auto refuse = [&]
+    {
+        clear();
+        name.swap(newName);
+        vendor.swap(newVendor);
+        layoutXml.swap(newLayoutXml);
+        record = previousRecord;
+        return false;
+    };
+
+    if (audioEmbedded)
+        embeddedStream = std::move(stream);
+
+    std::map<std::string, int64_t> embeddedIndex;
+    int failedPrompts = 0;
+    const int64_t valueBytes = record.sixteenBit != 0 ? 2 : 4;
+
+    // Reads a sample's stored record over it, fits its positions to its sound and adds it.
+    const auto addWithStoredRecord = [&](MGroup& group, std::unique_ptr<MSample> sample)
+    {
+        if (!in.fixed(sample->record))
+            return false;
+        // Reloading a streamed head moves the shared stream; the next entry starts where this one ended.
+        const int64_t resumeAt = source.position();
+        sample->normalisePositions();
+        source.seek(resumeAt);
+        group.addSample(std::move(sample));
+        return true;
+    };
+
+    const int32_t groupCount = in.int32();
+    for (int32_t g = 0; g < groupCount; ++g)
+    {
+        MGroup& group = *addGroup(in.string(files::stringLimit));
+        if (!in.fixed(group.record))
+            return refuse();
+
+        const int32_t sampleCount = in.int32();
+        for (int32_t s = 0; s < sampleCount; ++s)
+        {
+            const std::string samplePath = in.string(files::stringLimit);
+            const std::string resolvedPath = resolveSamplePath(samplePath, path, files::pathSeparator);
+
+            // Where the sample's entry is, and where its record follows.
+            int64_t entryPosition = -1;
+            int64_t recordPosition = source.position();
+            if (audioEmbedded)
+            {
+                entryPosition = recordPosition;
+                if (const auto indexed = embeddedIndex.find(samplePath); indexed != embeddedIndex.end())
+                {
+                    entryPosition = indexed->second;
+                }
+                else
+                {
+                    embeddedIndex.emplace(samplePath, entryPosition);
+                    EmbeddedSoundHeader header{};
+                    if (!in.fixed(header))
+                        return refuse();
+                    recordPosition = positionAfterEntry(entryPosition, header, valueBytes, in.size());
+                    if (recordPosition < 0)
+                        return refuse();
+                }
+            }
+            // A record cut short fails the load; asking the user about its sample first would be in vain.
+            if (in.size() - recordPosition < static_cast<int64_t>(sizeof(SampleRecord)))
+                return refuse();
+
+            std::unique_ptr<MSample> sample;
+            if (audioEmbedded)
+            {
+                sample = std::make_unique<MSample>(this, std::string(), &source, entryPosition);
+                source.seek(recordPosition);
+            }
+            else
+            {
+                sample = std::make_unique<MSample>(this, resolvedPath, nullptr, 0);
+            }
+
+            if (delegate != nullptr)
+            {
+                const float fraction =
+                    static_cast<float>(s) / static_cast<float>(sampleCount) / static_cast<float>(groupCount) +
+                    static_cast<float>(g) / static_cast<float>(groupCount);
+                if (!delegate->loadProgress(fraction, group.name, samplePath))
+                {
+                    buildVoices();
+                    return false;
+                }
+            }
+
+            if (sample->loaded)
+            {
+                if (!addWithStoredRecord(group, std::move(sample)))
+                    return refuse();
+                continue;
+            }
+            sample.reset();
+
+            if (delegate != nullptr && failedPrompts < files::maxFailedPrompts)
+            {
+                std::array<char, files::missingSampleAnswerBytes> answer{};
+                delegate->locateMissingSample(resolvedPath, answer.data());
+                // An answer without its terminator in the buffer is no answer.
+                const bool terminated = std::memchr(answer.data(), 0, answer.size()) != nullptr;
+                const std::string answeredPath = terminated ? std::string(answer.data()) : std::string();
+                if (!answeredPath.empty())
+                {
+                    auto located = std::make_unique<MSample>(this, answeredPath, nullptr, 0);
+                    if (located->loaded)
+                    {
+                        if (!addWithStoredRecord(group, std::move(located)))
+                            return refuse();
+                        continue;
+                    }
+                }
+                ++failedPrompts;
+            }
+
+            SampleRecord skipped{};
+            if (!in.fixed(skipped))
+                return refuse();
+        }
+
+        for (auto& sample : group.samples)
+            sample->updateDerived();
+    }
+
+    buildVoices();
+    if (!groups.empty())
+    {
+        activateGroup(groups.front().get());
+        currentGroup = groups.front().get();
+    }
+    applySettings();
+    return true;
+}
+
+void peekInstrumentText(const std::string& path, std::string& out, bool wantVendor)
+{
+    MFileStream stream;
+    if (!stream.open(path))
+        return;
+    FieldReader in(stream);
+    if (!hasMagic(stream) || in.int32() > files::maxFormatVersion)
+        return;
+    stream.skip(1); // audioEmbedded
+    std::string name = in.string(files::stringLimit);
+    std::string vendor = in.string(files::stringLimit);
+    out = wantVendor ? vendor : name;
+}

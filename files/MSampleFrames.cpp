@@ -1,14 +1,208 @@
-// Creating a sample from its sound source and loading its frames into memory.
+// Creating a sample from its sound source and loading its frames into memory: the whole sound, or
+// the head of a sample that streams from disk, whose later windows readWindow reads in playing
+// order. The constructor, loadAllFrames and preloadHead run on the loading thread; readWindow on
+// the streaming thread too, never at the same time for one sample.
 
+#include "engine/MInstrument.h"
 #include "engine/MSample.h"
 
+#include "FilesConfig.h"
+#include "MEmbeddedSoundFile.h"
 #include "MSoundFile.h"
+#include "MWaveFile.h"
 
-MSample::MSample(MInstrument* owner, const std::string&, MFileStream*, int64_t) : MSample(owner) {}
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
 
-void MSample::loadAllFrames() {}
-void MSample::preloadHead() {}
-uint64_t MSample::readWindow(uint64_t startFrame, void*)
+namespace
 {
-    return startFrame;
+// Frame arrays come from sizes in files: an allocation that fails leaves the sample without frames
+// rather than ending the process.
+template <typename T>
+bool allocateZeroed(std::vector<T>& values, uint64_t frames, int32_t channels)
+{
+    const auto width = static_cast<uint64_t>(std::max(channels, 0));
+    if (width != 0 && frames > std::numeric_limits<size_t>::max() / sizeof(T) / width)
+        return false;
+    try
+    {
+        values.assign(static_cast<size_t>(frames * width), T{});
+    }
+    catch (const std::bad_alloc&)
+    {
+        values.clear();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+MSample::MSample(MInstrument* owner, const std::string& path, MFileStream* stream, int64_t position)
+    : MSample(owner)
+{
+    if (stream != nullptr)
+        soundFile = std::make_unique<MEmbeddedSoundFile>();
+    else
+        soundFile = std::make_unique<MWaveFile>();
+
+    if (soundFile->open(path, stream, position))
+    {
+        lengthInFrames = soundFile->getLengthInFrames();
+        channels = soundFile->getNumChannels();
+        soundSampleRate = soundFile->getSampleRate();
+
+        record.end = lengthInFrames - 1;
+        record.loopMode = loopModeNone;
+        record.attack = 0.0f;
+        record.decay = 0.0f;
+        record.sustain = 0.0f;
+        record.release = files::defaultSampleRelease;
+        if (soundFile->hasLoop())
+        {
+            record.loopStart = soundFile->getLoopStart();
+            record.loopEnd = soundFile->getLoopEnd();
+            record.loopMode = loopModeLoop;
+        }
+        else
+        {
+            record.loopEnd = record.end;
+        }
+        if (soundFile->hasRootKey())
+            record.rootKey = static_cast<int8_t>(soundFile->getRootKey());
+
+        if (streaming)
+            preloadHead();
+        else
+            loadAllFrames();
+
+        // Frames that could not be allocated make a sample that cannot play.
+        const size_t held = sixteenBit ? frames16.size() : framesFloat.size();
+        const uint64_t wanted = streaming ? static_cast<uint64_t>(std::max(bufferFrames, 0)) : lengthInFrames;
+        loaded = held == wanted * static_cast<uint64_t>(channels);
+        if (loaded)
+            updateDerived();
+    }
+    else
+    {
+        channels = soundFile->getNumChannels();
+    }
+    mono = soundFile->getNumChannels() == 1;
+}
+
+void MSample::loadAllFrames()
+{
+    if (soundFile == nullptr || !soundFile->isOpen())
+        return;
+    soundFile->seekFrame(0);
+    const uint64_t n = lengthInFrames;
+    frames16.clear();
+    frames16.shrink_to_fit();
+    framesFloat.clear();
+    framesFloat.shrink_to_fit();
+    if (sixteenBit)
+    {
+        if (allocateZeroed(frames16, n, channels))
+            soundFile->readFrames16(frames16.data(), n);
+    }
+    else
+    {
+        if (allocateZeroed(framesFloat, n, channels))
+            soundFile->readFramesFloat(framesFloat.data(), n);
+    }
+    soundFile->close();
+}
+
+void MSample::preloadHead()
+{
+    if (soundFile == nullptr)
+        return;
+    soundFile->reopen();
+    if (!soundFile->isOpen())
+        return;
+    const auto frames = static_cast<uint64_t>(std::max(bufferFrames, 0));
+    frames16.clear();
+    frames16.shrink_to_fit();
+    framesFloat.clear();
+    framesFloat.shrink_to_fit();
+    const bool allocated = sixteenBit ? allocateZeroed(frames16, frames, channels)
+                                      : allocateZeroed(framesFloat, frames, channels);
+    if (allocated)
+        readWindow(record.start, sixteenBit ? static_cast<void*>(frames16.data()) : framesFloat.data());
+    soundFile->close();
+}
+
+uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
+{
+    if (soundFile == nullptr || dest == nullptr || bufferFrames <= 0)
+        return startFrame;
+    soundFile->reopen();
+    // dest holds frames of the width the sound had when it opened; a file changed on disk since
+    // then must not write wider frames into it.
+    if (soundFile->getNumChannels() != channels)
+    {
+        soundFile->close();
+        return startFrame;
+    }
+
+    const auto width = static_cast<uint64_t>(channels);
+    const uint64_t valueBytes = sixteenBit ? sizeof(int16_t) : sizeof(float);
+    // Reads count whole frames; frames at or past the sound's end are not part of it.
+    const auto readAt = [&](uint64_t frame, uint64_t count, uint64_t destFrame) -> uint64_t
+    {
+        if (frame >= lengthInFrames)
+            return 0;
+        count = std::min(count, lengthInFrames - frame);
+        soundFile->seekFrame(frame);
+        const int64_t got =
+            sixteenBit ? soundFile->readFrames16(static_cast<int16_t*>(dest) + destFrame * width, count)
+                       : soundFile->readFramesFloat(static_cast<float*>(dest) + destFrame * width, count);
+        return static_cast<uint64_t>(std::max<int64_t>(got, 0));
+    };
+
+    const auto frames = static_cast<uint64_t>(bufferFrames);
+    const SampleRecord& r = record;
+    uint64_t next = 0;
+    // Only a window that starts inside a loop of at least one frame and runs past its end wraps.
+    const bool wraps = r.loopMode >= loopModeLoop && r.loopEnd > r.loopStart && startFrame < r.loopEnd &&
+                       r.loopEnd - startFrame < frames;
+    if (wraps)
+    {
+        const uint64_t first = r.loopEnd - startFrame;
+        const uint64_t rest = frames - first;
+        const uint64_t loopLength = r.loopEnd - r.loopStart;
+        const uint64_t whole = rest / loopLength;
+        const uint64_t remainder = rest % loopLength;
+
+        readAt(startFrame, first, 0);
+        next = r.loopStart;
+        if (whole == 0)
+        {
+            if (remainder > 0)
+                next += readAt(r.loopStart, remainder, first);
+        }
+        else
+        {
+            // The loop is read from the file once and repeated from memory: a short loop would
+            // otherwise cost a seek and a read per pass, thousands of them per window.
+            const uint64_t pass = readAt(r.loopStart, loopLength, first);
+            const auto passBytes = static_cast<size_t>(pass * width * valueBytes);
+            auto* bytes = static_cast<uint8_t*>(dest);
+            const auto placeAt = [&](uint64_t destFrame) { return bytes + destFrame * width * valueBytes; };
+            for (uint64_t k = 1; k < whole; ++k)
+                std::memcpy(placeAt(first + k * loopLength), placeAt(first), passBytes);
+            const uint64_t tail = std::min(remainder, pass);
+            std::memcpy(placeAt(first + whole * loopLength), placeAt(first),
+                        static_cast<size_t>(tail * width * valueBytes));
+            next += tail;
+        }
+    }
+    else
+    {
+        next = startFrame + readAt(startFrame, frames, 0);
+    }
+
+    soundFile->close();
+    return next;
 }

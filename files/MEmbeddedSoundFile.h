@@ -1,0 +1,67 @@
+#pragma once
+
+// A sound stored inside the instrument file as one embedded entry: a 24-byte header and the raw
+// interleaved frames, already 16-bit integers or 32-bit floats. Every entry of an instrument reads
+// through the instrument's one shared read stream, which it does not own; each read is preceded
+// by a seek. Used by one thread at a time: the loading thread during a load, the streaming thread
+// afterwards.
+
+#include "FilesConfig.h"
+#include "MSoundFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct EmbeddedSoundHeader
+{
+    int32_t bytesPerSample; // 2: signed 16-bit integers, 4: 32-bit floats
+    int32_t sampleRate;
+    int32_t channels;
+    int32_t reserved;
+    int64_t frames;
+};
+
+static_assert(sizeof(EmbeddedSoundHeader) == files::embeddedHeaderSize);
+static_assert(offsetof(EmbeddedSoundHeader, bytesPerSample) == 0);
+static_assert(offsetof(EmbeddedSoundHeader, sampleRate) == 4);
+static_assert(offsetof(EmbeddedSoundHeader, channels) == 8);
+static_assert(offsetof(EmbeddedSoundHeader, reserved) == 12);
+static_assert(offsetof(EmbeddedSoundHeader, frames) == 16);
+
+class MEmbeddedSoundFile : public MSoundFile
+{
+public:
+    MEmbeddedSoundFile() = default;
+    // Leaves the shared stream open: the instrument owns it.
+    ~MEmbeddedSoundFile() override = default;
+    MEmbeddedSoundFile(const MEmbeddedSoundFile&) = delete;
+    MEmbeddedSoundFile& operator=(const MEmbeddedSoundFile&) = delete;
+
+    bool open(const std::string& path, MFileStream* stream, int64_t position) override;
+    void reopen() override {}
+    void close() override {}
+    int64_t readFrames16(int16_t* dest, uint64_t frames) override;
+    int64_t readFramesFloat(float* dest, uint64_t frames) override;
+    void seekFrame(uint64_t frame) override;
+    bool isOpen() const override { return openFlag; }
+    int32_t getSampleRate() const override { return header.sampleRate; }
+    int32_t getNumChannels() const override { return header.channels; }
+    uint64_t getLengthInFrames() const override { return static_cast<uint64_t>(header.frames); }
+    uint64_t getStoredSize() const override;
+    int32_t getBytesPerSample() const override { return header.bytesPerSample; }
+    std::string getPath() const override { return baseText; }
+    bool hasRootKey() const override { return false; }
+    bool hasLoop() const override { return false; }
+    uint64_t getLoopStart() const override { return 0; }
+    uint64_t getLoopEnd() const override { return 0; }
+    int32_t getRootKey() const override { return 0; }
+
+private:
+    int64_t read(void* dest, uint64_t frames);
+
+    MFileStream* stream = nullptr;
+    int64_t entryPosition = 0;
+    bool openFlag = false;
+    EmbeddedSoundHeader header{};
+};

@@ -1,0 +1,295 @@
+#include "MWaveFile.h"
+
+#include "FilesConfig.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace
+{
+uint16_t u16At(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t u32At(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int32_t i24At(const uint8_t* p)
+{
+    const auto raw = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                          (static_cast<uint32_t>(p[2]) << 16));
+    return (raw & 0x800000) != 0 ? raw - 0x1000000 : raw;
+}
+
+bool idIs(const uint8_t* id, const char* text)
+{
+    return std::memcmp(id, text, 4) == 0;
+}
+
+// One staging buffer per reading thread: the loading thread of one instrument and the streaming
+// thread may read at the same time. Allocated on first use so that threads that never read WAV
+// data, and the shared library's static TLS, carry none of it.
+uint8_t* stagingBuffer()
+{
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    if (buffer == nullptr)
+        buffer.reset(new (std::nothrow) uint8_t[files::stagingBufferBytes]());
+    return buffer.get();
+}
+} // namespace
+
+MWaveFile::~MWaveFile()
+{
+    close();
+}
+
+bool MWaveFile::open(const std::string& newPath, MFileStream*, int64_t)
+{
+    close();
+    if (!file.open(newPath))
+        return false;
+    path = newPath;
+
+    Format parsed;
+    if (!parse(parsed))
+    {
+        file.close();
+        return false;
+    }
+    format = parsed;
+    openFlag = true;
+    return true;
+}
+
+bool MWaveFile::parse(Format& f)
+{
+    uint8_t header[12] = {};
+    if (file.read(header, sizeof header) != sizeof header || !idIs(header, "RIFF") ||
+        !idIs(header + 8, "WAVE"))
+        return false;
+    f.riffSize = u32At(header + 4);
+
+    // The frame count comes from the last "data" chunk and the last "fmt " chunk, whichever order
+    // they come in; a "data" chunk before any "fmt " would otherwise have no frame size.
+    int64_t dataSize = 0;
+    bool haveData = false;
+
+    int64_t offset = 12;
+    if (f.riffSize > 4)
+    {
+        do
+        {
+            uint8_t chunk[8] = {};
+            // Chunks the file does not hold are not there: a RIFF size larger than the file must
+            // not make the list spin over the end of it.
+            if (file.read(chunk, sizeof chunk) != sizeof chunk)
+                break;
+            const auto size = static_cast<int32_t>(u32At(chunk + 4));
+            if (size < 0)
+                return false; // 2 GiB or more: the walk would go backwards
+            const int64_t payload = offset + 8;
+
+            if (idIs(chunk, "fmt "))
+            {
+                // Twenty bytes even from a 16-byte chunk; the position then goes back to its end.
+                uint8_t fmt[20] = {};
+                const auto got = static_cast<int64_t>(file.read(fmt, sizeof fmt));
+                file.skip(size - got);
+
+                const uint16_t formatTag = u16At(fmt);
+                const uint16_t channelCount = u16At(fmt + 2);
+                const uint16_t blockAlignField = u16At(fmt + 12);
+                const uint16_t bitsPerSample = u16At(fmt + 14);
+                if (formatTag != 1 || channelCount == 0 || channelCount > 2)
+                    return false;
+                f.sampleRate = static_cast<int32_t>(u32At(fmt + 4));
+                f.channels = channelCount;
+                f.blockAlign = blockAlignField != 0 ? blockAlignField : channelCount * bitsPerSample / 8;
+                f.bytesPerSample = bitsPerSample / 8;
+                // A frame smaller than its samples cannot be right, and reading it would overrun.
+                if (f.blockAlign == 0 || f.blockAlign < static_cast<int64_t>(f.channels) * f.bytesPerSample)
+                    return false;
+            }
+            else if (idIs(chunk, "data"))
+            {
+                dataSize = size;
+                haveData = true;
+                f.dataStart = payload;
+                file.skip(size);
+            }
+            else if (idIs(chunk, "smpl"))
+            {
+                uint8_t smpl[36] = {};
+                file.read(smpl, sizeof smpl);
+                f.hasRootKey = true;
+                f.rootKey = smpl[12];
+                const uint32_t loopCount = u32At(smpl + 28);
+                int64_t counted = sizeof smpl;
+                if (loopCount != 0)
+                {
+                    f.hasLoop = true;
+                    uint8_t loop[24] = {};
+                    file.read(loop, sizeof loop);
+                    f.loopStart = u32At(loop + 8);
+                    f.loopEnd = static_cast<int64_t>(u32At(loop + 12)) + 1;
+                    // The other loops are read past, not used.
+                    const int64_t loopBytes = static_cast<int64_t>(loopCount) * 24;
+                    file.skip(loopBytes - 24);
+                    counted += loopBytes;
+                }
+                if (counted < size)
+                    file.skip(size - counted);
+            }
+            else if (idIs(chunk, "cue "))
+            {
+                // The cue points are read past by their own count, not by the chunk size.
+                uint8_t count[4] = {};
+                file.read(count, sizeof count);
+                file.skip(static_cast<int64_t>(u32At(count)) * 24);
+            }
+            else if (idIs(chunk, "inst"))
+            {
+                file.skip(static_cast<int64_t>(size) + 1);
+                offset += 1;
+            }
+            else
+            {
+                file.skip(size);
+            }
+            offset += 8 + static_cast<int64_t>(size);
+        } while (offset - 8 < f.riffSize);
+    }
+
+    if (f.blockAlign == 0)
+        return false; // no "fmt " chunk: frames have no size
+    f.length = dataSize / f.blockAlign;
+    if (haveData && f.dataStart + f.length * f.blockAlign > file.size())
+        return false; // the frames it declares are not in the file
+    return true;
+}
+
+void MWaveFile::reopen()
+{
+    if (!openFlag)
+        open(path, nullptr, 0);
+}
+
+void MWaveFile::close()
+{
+    if (openFlag)
+    {
+        file.close();
+        openFlag = false;
+    }
+}
+
+void MWaveFile::seekFrame(uint64_t frame)
+{
+    if (!openFlag)
+        return;
+    const auto maxFrame =
+        static_cast<uint64_t>((std::numeric_limits<int64_t>::max() - format.dataStart) / format.blockAlign);
+    // A frame that no file can hold lands at the end, where reads find nothing.
+    if (frame > maxFrame)
+        file.seek(file.size());
+    else
+        file.seek(format.dataStart + static_cast<int64_t>(frame) * format.blockAlign);
+}
+
+template <typename Sample, typename Convert>
+int64_t MWaveFile::readConverted(Sample* dest, uint64_t frames, Convert convert)
+{
+    uint8_t* staging = stagingBuffer();
+    if (staging == nullptr)
+        return 0;
+    const auto frameBytes = static_cast<uint64_t>(format.blockAlign);
+    const uint64_t framesPerPass = files::stagingBufferBytes / frameBytes;
+    const auto channels = static_cast<uint64_t>(format.channels);
+    const auto sampleBytes = static_cast<uint64_t>(format.bytesPerSample);
+
+    uint64_t total = 0;
+    while (total < frames)
+    {
+        const uint64_t pass = std::min(frames - total, framesPerPass);
+        const uint64_t whole = file.read(staging, static_cast<size_t>(pass * frameBytes)) / frameBytes;
+        Sample* out = dest + total * channels;
+        for (uint64_t f = 0; f < whole; ++f)
+            for (uint64_t c = 0; c < channels; ++c)
+                *out++ = convert(staging + f * frameBytes + c * sampleBytes);
+        total += whole;
+        if (whole < pass)
+            break;
+    }
+    return static_cast<int64_t>(total);
+}
+
+int64_t MWaveFile::readFrames16(int16_t* dest, uint64_t frames)
+{
+    if (!openFlag || dest == nullptr)
+        return 0;
+    switch (format.bytesPerSample)
+    {
+    case 1:
+        return readConverted(dest, frames,
+                             [](const uint8_t* p) { return static_cast<int16_t>((p[0] - 128) * 256); });
+    case 2:
+        if (format.blockAlign == static_cast<int64_t>(format.channels) * 2)
+        {
+            // The file's frames are the destination's frames: no staging.
+            const auto frameBytes = static_cast<uint64_t>(format.blockAlign);
+            const uint64_t framesPerPass = files::stagingBufferBytes / frameBytes;
+            uint64_t total = 0;
+            while (total < frames)
+            {
+                const uint64_t pass = std::min(frames - total, framesPerPass);
+                const uint64_t whole = file.read(dest + total * static_cast<uint64_t>(format.channels),
+                                                 static_cast<size_t>(pass * frameBytes)) /
+                                       frameBytes;
+                total += whole;
+                if (whole < pass)
+                    break;
+            }
+            return static_cast<int64_t>(total);
+        }
+        return readConverted(dest, frames, [](const uint8_t* p) { return static_cast<int16_t>(u16At(p)); });
+    case 3:
+        return readConverted(dest, frames,
+                             [](const uint8_t* p) { return static_cast<int16_t>(i24At(p) / 256); });
+    default:
+        return 0;
+    }
+}
+
+int64_t MWaveFile::readFramesFloat(float* dest, uint64_t frames)
+{
+    if (!openFlag || dest == nullptr)
+        return 0;
+    switch (format.bytesPerSample)
+    {
+    case 1:
+        return readConverted(dest, frames,
+                             [](const uint8_t* p) { return static_cast<float>(p[0] - 128) / 128.0f; });
+    case 2:
+        return readConverted(dest, frames,
+                             [](const uint8_t* p)
+                             { return static_cast<float>(static_cast<int16_t>(u16At(p))) / 32768.0f; });
+    case 3:
+        return readConverted(dest, frames,
+                             [](const uint8_t* p) { return static_cast<float>(i24At(p)) / 8388608.0f; });
+    case 4:
+        return readConverted(dest, frames,
+                             [](const uint8_t* p) {
+                                 return static_cast<float>(
+                                     static_cast<double>(static_cast<int32_t>(u32At(p))) / 2147483648.0);
+                             });
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// A RIFF/WAVE file on disk as a sound source: integer PCM of 8, 16, 24 or 32 bits, mono or stereo,
+// with the first "smpl" loop and the root key. The header is parsed on open; frames are read on
+// demand from the "data" chunk and converted through a staging buffer owned by the reading thread.
+// Used by one thread at a time: the loading thread while its sample is created, then the
+// streaming thread; the file is open only around those reads.
+
+#include "MFileStream.h"
+#include "MSoundFile.h"
+
+#include <cstdint>
+#include <string>
+
+class MWaveFile : public MSoundFile
+{
+public:
+    MWaveFile() = default;
+    ~MWaveFile() override;
+    MWaveFile(const MWaveFile&) = delete;
+    MWaveFile& operator=(const MWaveFile&) = delete;
+
+    bool open(const std::string& path, MFileStream* stream, int64_t position) override;
+    void reopen() override;
+    void close() override;
+    int64_t readFrames16(int16_t* dest, uint64_t frames) override;
+    int64_t readFramesFloat(float* dest, uint64_t frames) override;
+    void seekFrame(uint64_t frame) override;
+    bool isOpen() const override { return openFlag; }
+    int32_t getSampleRate() const override { return format.sampleRate; }
+    int32_t getNumChannels() const override { return format.channels; }
+    uint64_t getLengthInFrames() const override { return static_cast<uint64_t>(format.length); }
+    uint64_t getStoredSize() const override { return static_cast<uint64_t>(format.riffSize); }
+    int32_t getBytesPerSample() const override { return format.bytesPerSample; }
+    std::string getPath() const override { return path; }
+    bool hasRootKey() const override { return format.hasRootKey; }
+    bool hasLoop() const override { return format.hasLoop; }
+    uint64_t getLoopStart() const override { return static_cast<uint64_t>(format.loopStart); }
+    uint64_t getLoopEnd() const override { return static_cast<uint64_t>(format.loopEnd); }
+    int32_t getRootKey() const override { return format.rootKey; }
+
+private:
+    // What the header says. A parse fills a fresh copy and keeps it only when the file is accepted,
+    // so a failed reopen leaves the values of the last good parse.
+    struct Format
+    {
+        int64_t dataStart = 0;
+        int32_t sampleRate = 44100;
+        int32_t channels = 2;
+        bool hasRootKey = false;
+        bool hasLoop = false;
+        int32_t bytesPerSample = 0;
+        int64_t loopStart = 0;
+        int64_t loopEnd = 0;
+        int64_t blockAlign = 0;
+        int64_t riffSize = 0;
+        int64_t length = 0;
+        uint8_t rootKey = 0;
+    };
+
+    bool parse(Format& parsed);
+    template <typename Sample, typename Convert>
+    int64_t readConverted(Sample* dest, uint64_t frames, Convert convert);
+
+    MFileStream file;
+    Format format;
+    bool openFlag = false;
+    std::string path;
+};

@@ -1,0 +1,107 @@
+#include "engine/MGroup.h"
+#include "engine/MInstrument.h"
+#include "engine/MSample.h"
+
+#include "support/FileBuilders.h"
+#include "support/TempFolder.h"
+#include "tools/pack/Description.h"
+
+#include <gtest/gtest.h>
+
+TEST(InstrumentPack, ADescriptionBuildsTheInstrumentItDescribes)
+{
+    TempFolder folder;
+    pack::WavAudio looped = testfiles::rampAudio(100, 1);
+    looped.loops = {{20, 59}};
+    ASSERT_TRUE(pack::writeWav(folder.path("audio/C4.wav"), looped));
+    ASSERT_TRUE(pack::writeWav(folder.path("audio/D4.wav"), testfiles::rampAudio(50, 2)));
+    ASSERT_TRUE(testfiles::writeFile(folder.path("face.png"), {0x89, 'P', 'N', 'G'}));
+
+    for (const std::string audio : {"embedded", "beside"})
+    {
+        SCOPED_TRACE(audio);
+        const std::string text = R"(# a small piano
+name = Little Piano
+vendor = Someone
+audio = )" + audio + R"(
+sixteenBit = 0
+polyphony = 12
+lfoRate = 4.5
+faceImage = face.png
+
+[group Soft Layer]
+velocityHigh = 63
+pan = -0.25
+
+[sample audio/C4.wav]
+rootKey = 60
+keyHigh = 61
+
+[sample audio/D4.wav]
+keyLow = 62
+start = 3
+)";
+        pack::InstrumentDescription description;
+        std::string error;
+        ASSERT_TRUE(pack::parseDescription(text, folder.path(), description, error)) << error;
+        const std::string path = folder.path("out/piano.vrq");
+        ASSERT_TRUE(pack::writeInstrument(description, path, error)) << error;
+
+        MInstrument instrument;
+        ASSERT_TRUE(instrument.loadInstrumentFile(path));
+        EXPECT_EQ(instrument.name, "Little Piano");
+        EXPECT_EQ(instrument.vendor, "Someone");
+        EXPECT_EQ(instrument.faceImage, (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
+        EXPECT_EQ(instrument.record.polyphony, 12);
+        EXPECT_EQ(instrument.record.sixteenBit, 0u);
+        EXPECT_EQ(instrument.record.lfoRate, 4.5f);
+        EXPECT_EQ(instrument.embeddedStream != nullptr, audio == "embedded");
+        EXPECT_EQ(testfiles::find(testfiles::readFile(path), "../audio/D4.wav") > 0, true)
+            << "audio beside the instrument is named relative to it";
+        ASSERT_EQ(instrument.groups.size(), 1u);
+        const MGroup& group = *instrument.groups[0];
+        EXPECT_EQ(group.name, "Soft Layer");
+        EXPECT_EQ(group.record.velocityHigh, 63);
+        EXPECT_EQ(group.record.pan, -0.25f);
+        EXPECT_EQ(group.record.keyHigh, 127) << "unset group settings keep a new group's";
+        ASSERT_EQ(group.samples.size(), 2u);
+        const SampleRecord& c4 = group.samples[0]->record;
+        EXPECT_EQ(c4.keyHigh, 61);
+        EXPECT_EQ(c4.loopMode, loopModeLoop) << "the loop comes from the WAV file";
+        EXPECT_EQ(c4.loopStart, 20u);
+        EXPECT_EQ(c4.loopEnd, 60u);
+        const MSample& d4 = *group.samples[1];
+        EXPECT_EQ(d4.record.keyLow, 62);
+        EXPECT_EQ(d4.record.end, 49u);
+        ASSERT_FALSE(d4.framesFloat.empty());
+        EXPECT_EQ(d4.framesFloat[0], static_cast<float>(testfiles::rampValue(3, 0)) / 32768.0f);
+    }
+}
+
+TEST(InstrumentPack, AFaultyDescriptionIsRefusedWithItsLineNumber)
+{
+    TempFolder folder;
+    ASSERT_TRUE(pack::writeWav(folder.path("a.wav"), testfiles::rampAudio(10, 1)));
+    struct Case
+    {
+        const char* text;
+        const char* errorStart;
+    };
+    const Case cases[] = {
+        {"[sample a.wav]\n", "line 1:"},
+        {"name = x\nbogus = 1\n", "line 2:"},
+        {"polyphony twelve\n", "line 1:"},
+        {"polyphony = twelve\n", "line 1:"},
+        {"audio = inside\n", "line 1:"},
+        {"[group G]\n\n[sample missing.wav]\n", "line 3:"},
+        {"[group G]\n[sample a.wav]\nvelocityCurve = 1\n", "line 3:"},
+        {"[layer G]\n", "line 1:"},
+    };
+    for (const Case& c : cases)
+    {
+        pack::InstrumentDescription description;
+        std::string error;
+        EXPECT_FALSE(pack::parseDescription(c.text, folder.path(), description, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << c.text << " gave " << error;
+    }
+}

@@ -1,0 +1,212 @@
+#include "InstrumentWriter.h"
+
+#include "engine/EngineConfig.h"
+#include "files/FilesConfig.h"
+#include "files/MFileStream.h"
+#include "files/MWaveFile.h"
+#include "resources/DefaultLayout.h"
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace pack
+{
+namespace
+{
+// Sequential little-endian output that remembers whether every write went through.
+class FieldWriter
+{
+public:
+    explicit FieldWriter(MFileStream& s) : stream(s) {}
+
+    void bytes(const void* data, size_t size) { ok = ok && stream.write(data, size) == size; }
+    void int32(int32_t value) { bytes(&value, sizeof value); }
+    void string(const std::string& text) { bytes(text.c_str(), text.size() + 1); }
+    template <typename T>
+    void fixed(const T& value)
+    {
+        bytes(&value, sizeof value);
+    }
+
+    bool ok = true;
+
+private:
+    MFileStream& stream;
+};
+
+// A string the reader takes back whole: no zero byte inside, and room for its terminator.
+bool fitsString(const std::string& text, size_t limit)
+{
+    return text.size() < limit && text.find('\0') == std::string::npos;
+}
+} // namespace
+
+InstrumentDescription::InstrumentDescription()
+    : formatVersion(files::maxFormatVersion), name(engine::defaultInstrumentName),
+      vendor(engine::defaultVendorName), record(defaultInstrumentRecord()),
+      layoutXml(resources::defaultLayoutXml)
+{
+}
+
+InstrumentRecord defaultInstrumentRecord()
+{
+    InstrumentRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.streamBufferFrames = r.storedStreamBufferFrames = engine::defaultStreamBufferFrames;
+    r.sixteenBit = r.storedSixteenBit = 1;
+    r.diskStreaming = r.storedDiskStreaming = 1;
+    r.polyphony = r.storedPolyphony = engine::defaultPolyphony;
+    r.interpolation = engine::defaultInterpolation;
+    r.velocityCurve = velocityCurveNormal;
+    r.lfoShape = lfoShapeTriangle;
+    r.lfoDestination = engine::defaultLfoDestination;
+    r.lfoDepthSource = engine::defaultLfoDepthSource;
+    r.lfoRate = engine::defaultLfoRate;
+    r.velocityFloor = engine::defaultVelocityFloor;
+    return r;
+}
+
+GroupRecord defaultGroupRecord()
+{
+    GroupRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.activationController = 1;
+    r.keyHigh = 127;
+    r.velocityHigh = 127;
+    return r;
+}
+
+bool sampleRecordForSound(const std::string& wavPath, SampleRecord& out)
+{
+    MWaveFile sound;
+    if (!sound.open(wavPath, nullptr, 0))
+        return false;
+    SampleRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.rootKey = sound.hasRootKey() ? static_cast<int8_t>(sound.getRootKey()) : 60;
+    r.keyLow = 0;
+    r.keyHigh = 127;
+    r.velocityLow = 0;
+    r.velocityHigh = 127;
+    r.end = sound.getLengthInFrames() > 0 ? sound.getLengthInFrames() - 1 : 0;
+    r.release = files::defaultSampleRelease;
+    if (sound.hasLoop())
+    {
+        r.loopMode = loopModeLoop;
+        r.loopStart = sound.getLoopStart();
+        r.loopEnd = sound.getLoopEnd();
+    }
+    else
+    {
+        r.loopEnd = r.end;
+    }
+    out = r;
+    return true;
+}
+
+std::string storedSamplePath(const std::string& wavPath, const std::string& outputPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path wav = fs::absolute(wavPath, failed).lexically_normal();
+    const fs::path folder = fs::absolute(outputPath, failed).parent_path().lexically_normal();
+    if (failed)
+        return fs::path(wavPath).generic_string();
+    const fs::path relative = wav.lexically_relative(folder);
+    return relative.empty() ? wav.generic_string() : relative.generic_string();
+}
+
+bool writeInstrument(const InstrumentDescription& instrument, const std::string& outputPath,
+                     std::string& error)
+{
+    for (const std::string* text : {&instrument.name, &instrument.vendor, &instrument.extraText})
+        if (!fitsString(*text, files::stringLimit))
+        {
+            error = "text too long or holding a zero byte: " + text->substr(0, 40);
+            return false;
+        }
+    if (!fitsString(instrument.layoutXml, files::layoutXmlLimit))
+    {
+        error = "layout too long or holding a zero byte";
+        return false;
+    }
+    if (instrument.faceImage.size() > static_cast<size_t>(INT32_MAX))
+    {
+        error = "face image too large";
+        return false;
+    }
+
+    MFileStream stream;
+    if (!stream.open(outputPath, MFileStream::Mode::write))
+    {
+        error = "cannot write " + outputPath;
+        return false;
+    }
+    FieldWriter out(stream);
+    out.bytes(files::instrumentMagic, sizeof files::instrumentMagic);
+    out.int32(instrument.formatVersion);
+    const uint8_t audioEmbedded = instrument.audioEmbedded ? 1 : 0;
+    out.bytes(&audioEmbedded, 1);
+    out.string(instrument.name);
+    out.string(instrument.vendor);
+    out.fixed(instrument.record);
+    out.string(instrument.extraText);
+    out.int32(static_cast<int32_t>(instrument.faceImage.size()));
+    out.bytes(instrument.faceImage.data(), instrument.faceImage.size());
+    out.string(instrument.layoutXml);
+    out.int32(static_cast<int32_t>(instrument.list.size()));
+    for (const std::string& text : instrument.list)
+        out.string(text.substr(0, files::stringLimit - 1));
+
+    const int32_t bytesPerSample = instrument.record.storedSixteenBit != 0 ? 2 : 4;
+    std::set<std::string> embedded;
+    out.int32(static_cast<int32_t>(instrument.groups.size()));
+    for (const GroupEntry& group : instrument.groups)
+    {
+        if (!fitsString(group.name, files::stringLimit))
+        {
+            error = "group name too long: " + group.name.substr(0, 40);
+            return false;
+        }
+        out.string(group.name);
+        out.fixed(group.record);
+        out.int32(static_cast<int32_t>(group.samples.size()));
+        for (const SampleEntry& sample : group.samples)
+        {
+            const std::string samplePath = storedSamplePath(sample.wavPath, outputPath);
+            if (!fitsString(samplePath, files::stringLimit))
+            {
+                error = "sample path too long: " + samplePath.substr(0, 40);
+                return false;
+            }
+            out.string(samplePath);
+            // Audio shared by several samples is stored with the first of them only.
+            if (instrument.audioEmbedded && embedded.insert(samplePath).second)
+            {
+                MWaveFile sound;
+                if (!sound.open(sample.wavPath, nullptr, 0))
+                {
+                    error = "cannot read sample " + sample.wavPath;
+                    return false;
+                }
+                const int64_t entryStart = stream.position();
+                sound.writeEmbedded(stream, bytesPerSample);
+                const auto entryBytes = static_cast<int64_t>(sound.getLengthInFrames()) *
+                                            sound.getNumChannels() * bytesPerSample +
+                                        files::embeddedHeaderSize;
+                out.ok = out.ok && stream.position() == entryStart + entryBytes;
+            }
+            out.fixed(sample.record);
+        }
+    }
+
+    if (!out.ok)
+    {
+        error = "cannot write " + outputPath;
+        return false;
+    }
+    return true;
+}
+} // namespace pack
