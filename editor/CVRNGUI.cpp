@@ -27,7 +27,8 @@ void CVRNGUI::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(0xff202428));
     g.setColour(juce::Colours::white);
     g.setFont(20.0f);
-    const juce::String title = processor.pluginName.isNotEmpty() ? processor.pluginName : juce::String("Vornel");
+    const juce::String title =
+        processor.pluginName.isNotEmpty() ? processor.pluginName : juce::String("Vornel");
     g.drawText(title, 0, 20, getWidth(), 28, juce::Justification::centred);
     g.setFont(15.0f);
     const juce::String text = processor.libraryFiles.isEmpty()

@@ -18,7 +18,8 @@ public:
 
 private:
     void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
-    void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber,
+                       float velocity) override;
 
     CVRN& processor;
     juce::MidiKeyboardState keyboardState;

@@ -11,7 +11,8 @@ CVRN::BusesProperties CVRN::makeBusesProperties()
     BusesProperties buses;
     buses = buses.withOutput(plugin::firstBusName, juce::AudioChannelSet::stereo(), true);
     for (int bus = 2; bus <= plugin::outputBusCount; ++bus)
-        buses = buses.withOutput(plugin::otherBusNamePrefix + juce::String(bus), juce::AudioChannelSet::stereo(), true);
+        buses = buses.withOutput(plugin::otherBusNamePrefix + juce::String(bus),
+                                 juce::AudioChannelSet::stereo(), true);
     return buses;
 }
 
@@ -44,7 +45,8 @@ CVRN::CVRN() : juce::AudioProcessor(makeBusesProperties()), juce::Thread(plugin:
 CVRN::~CVRN()
 {
     signalThreadShouldExit();
-    for (int waited = 0; isThreadRunning() && waited < plugin::destructorWaitMs; waited += plugin::destructorPollMs)
+    for (int waited = 0; isThreadRunning() && waited < plugin::destructorWaitMs;
+         waited += plugin::destructorPollMs)
         juce::Thread::sleep(plugin::destructorPollMs);
     // The instrument is destroyed before the thread object: a load must never outlive it.
     stopThread(-1);
@@ -121,7 +123,8 @@ void CVRN::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     instrument.renderBlock(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 
     if (!offline)
-        raiseOutputPeaks(outputPeaks, buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
+        raiseOutputPeaks(outputPeaks, buffer.getArrayOfReadPointers(), buffer.getNumChannels(),
+                         buffer.getNumSamples());
 }
 
 bool CVRN::isBusesLayoutSupported(const BusesLayout& layouts) const

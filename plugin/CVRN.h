@@ -19,10 +19,7 @@
 #include <atomic>
 #include <memory>
 
-class CVRN : public juce::AudioProcessor,
-             public juce::ListBoxModel,
-             public VRQDelegate,
-             public juce::Thread
+class CVRN : public juce::AudioProcessor, public juce::ListBoxModel, public VRQDelegate, public juce::Thread
 {
 public:
     CVRN();
@@ -52,7 +49,8 @@ public:
 
     // juce::ListBoxModel: the instrument library.
     int getNumRows() override;
-    void paintListBoxItem(int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void paintListBoxItem(int rowNumber, juce::Graphics& g, int width, int height,
+                          bool rowIsSelected) override;
 
     // VRQDelegate
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;

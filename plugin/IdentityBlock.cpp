@@ -5,5 +5,5 @@
 #include "IdentityRecord.h"
 
 extern "C" __attribute__((section(".vornel_identity"), used, visibility("hidden")))
-const std::array<char, identity::blockSize> vornelIdentityBlock =
-    identity::makeBlock(VORNEL_DEFAULT_ID, VORNEL_DEFAULT_NAME, VORNEL_DEFAULT_VENDOR);
+const std::array<char, identity::blockSize>
+    vornelIdentityBlock = identity::makeBlock(VORNEL_DEFAULT_ID, VORNEL_DEFAULT_NAME, VORNEL_DEFAULT_VENDOR);

@@ -1,7 +1,7 @@
 #include "IdentityRecord.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -74,10 +74,12 @@ std::optional<size_t> findIdentitySection(std::span<const uint8_t> bytes)
     const auto shentsize = readLittle<uint16_t>(bytes, shentsizeAt);
     const auto shnum = readLittle<uint16_t>(bytes, shnumAt);
     const auto shstrndx = readLittle<uint16_t>(bytes, shstrndxAt);
-    if (!shoff || !shentsize || !shnum || !shstrndx || *shentsize < (is64 ? 0x40 : 0x28) || *shstrndx >= *shnum)
+    if (!shoff || !shentsize || !shnum || !shstrndx || *shentsize < (is64 ? 0x40 : 0x28) ||
+        *shstrndx >= *shnum)
         return std::nullopt;
 
-    const auto sectionField = [&](size_t index, size_t fieldAt) -> std::optional<uint64_t> {
+    const auto sectionField = [&](size_t index, size_t fieldAt) -> std::optional<uint64_t>
+    {
         const uint64_t header = *shoff + static_cast<uint64_t>(index) * *shentsize;
         if (header > bytes.size())
             return std::nullopt;
@@ -120,14 +122,17 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path)
 {
     if (path.empty())
         return std::nullopt;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    if (!bytes.empty() &&
+        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         return std::nullopt;
     return bytes;
 }

@@ -58,7 +58,8 @@ constexpr std::array<char, blockSize> makeBlock(const char* uniqueId, const char
                                                 const char* vendorName)
 {
     std::array<char, blockSize> block{};
-    const auto put = [&block](size_t at, const char* text, size_t limit, char pad) {
+    const auto put = [&block](size_t at, const char* text, size_t limit, char pad)
+    {
         size_t i = 0;
         for (; i < limit && text[i] != 0; ++i)
             block[at + i] = text[i];

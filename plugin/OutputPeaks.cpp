@@ -24,7 +24,8 @@ float blockLevel(const float* samples, int count) noexcept
 }
 } // namespace
 
-void raiseOutputPeaks(OutputPeaks& peaks, const float* const* channels, int numChannels, int numSamples) noexcept
+void raiseOutputPeaks(OutputPeaks& peaks, const float* const* channels, int numChannels,
+                      int numSamples) noexcept
 {
     const int count = std::min(numChannels, plugin::outputChannelCount);
     float left = 0.0f;

@@ -12,4 +12,5 @@
 using OutputPeaks = std::array<std::atomic<float>, plugin::peakCount>;
 
 // Raises each peak to the block's largest magnitude when that is higher. Audio thread.
-void raiseOutputPeaks(OutputPeaks& peaks, const float* const* channels, int numChannels, int numSamples) noexcept;
+void raiseOutputPeaks(OutputPeaks& peaks, const float* const* channels, int numChannels,
+                      int numSamples) noexcept;

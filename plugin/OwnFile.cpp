@@ -1,7 +1,7 @@
 #include "OwnFile.h"
 
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -12,7 +12,8 @@ namespace
 {
 bool endsWith(const std::string& text, const std::string& suffix)
 {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string parentOf(const std::string& path)

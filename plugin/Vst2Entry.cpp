@@ -46,7 +46,8 @@ t_fstPtrInt copyQueryAnswer(const std::string& text, void* destination)
     return 1;
 }
 
-t_fstPtrInt brandedDispatcher(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
+t_fstPtrInt brandedDispatcher(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr,
+                              float opt)
 {
     const WrapperIdentity& id = wrapperIdentity();
     switch (opcode)
@@ -72,12 +73,14 @@ extern "C" void* vornelVstEntry(void* hostCallback)
     // JUCE's dispatcher is one function for all instances.
     static std::once_flag identityRead;
     WrapperIdentity& id = wrapperIdentity();
-    std::call_once(identityRead, [&id, effect] {
-        id.record = identity::readIdentityFromFile(ownfile::modulePath());
-        id.effectName = identity::trimmed(id.record.effectName);
-        id.vendorName = identity::trimmed(id.record.vendorName);
-        id.juceDispatcher = effect->dispatcher;
-    });
+    std::call_once(identityRead,
+                   [&id, effect]
+                   {
+                       id.record = identity::readIdentityFromFile(ownfile::modulePath());
+                       id.effectName = identity::trimmed(id.record.effectName);
+                       id.vendorName = identity::trimmed(id.record.vendorName);
+                       id.juceDispatcher = effect->dispatcher;
+                   });
 
     effect->uniqueID = static_cast<t_fstInt32>(id.record.uniqueId);
     effect->dispatcher = brandedDispatcher;

@@ -19,8 +19,8 @@ void PrintTo(const HostedFormat& format, std::ostream* out)
     *out << format.name;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> createFrom(juce::AudioPluginFormat& format, const juce::String& identifier,
-                                                      juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> createFrom(juce::AudioPluginFormat& format,
+                                                      const juce::String& identifier, juce::String& error)
 {
     juce::OwnedArray<juce::PluginDescription> descriptions;
     format.findAllTypesForFile(descriptions, identifier);
@@ -41,8 +41,9 @@ std::unique_ptr<juce::AudioPluginInstance> createVst3(juce::String& error)
 std::unique_ptr<juce::AudioPluginInstance> createLv2(juce::String& error)
 {
     static juce::LV2PluginFormat format;
-    format.searchPathsForPlugins(juce::FileSearchPath(juce::File(VORNEL_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                 false, false);
+    format.searchPathsForPlugins(
+        juce::FileSearchPath(juce::File(VORNEL_LV2_BUNDLE).getParentDirectory().getFullPathName()), false,
+        false);
     return createFrom(format, VORNEL_LV2_URI, error);
 }
 

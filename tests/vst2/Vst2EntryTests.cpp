@@ -66,7 +66,8 @@ fs::path scratchFolder()
 
 constexpr int32_t fourCharacters(const char (&code)[5])
 {
-    return static_cast<int32_t>((static_cast<uint32_t>(code[0]) << 24) | (static_cast<uint32_t>(code[1]) << 16) |
+    return static_cast<int32_t>((static_cast<uint32_t>(code[0]) << 24) |
+                                (static_cast<uint32_t>(code[1]) << 16) |
                                 (static_cast<uint32_t>(code[2]) << 8) | static_cast<uint32_t>(code[3]));
 }
 } // namespace
@@ -88,8 +89,9 @@ TEST(Vst2Entry, BrandedCopyReportsItsNewIdentityThroughEntryPointAndDispatcher)
     const fs::path copy = folder / "Harp.so";
     fs::copy_file(VORNEL_VST2_LIBRARY, copy, fs::copy_options::overwrite_existing);
 
-    const std::string command = std::string("\"") + VORNEL_BRAND_TOOL + "\" \"" + copy.string() +
-                                "\" --id ABCD --name \"Concert Harp 16b\" --vendor \" Strings Ltd\" > /dev/null";
+    const std::string command =
+        std::string("\"") + VORNEL_BRAND_TOOL + "\" \"" + copy.string() +
+        "\" --id ABCD --name \"Concert Harp 16b\" --vendor \" Strings Ltd\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     const auto reported = queryIdentity(copy.string(), "VSTPluginMain");
@@ -108,6 +110,9 @@ TEST(Vst2Entry, BrandingToolRefusesBadFields)
     const std::string tool = std::string("\"") + VORNEL_BRAND_TOOL + "\" \"" + copy.string() + "\" ";
     EXPECT_NE(std::system((tool + "--id ABC 2> /dev/null").c_str()), 0);
     EXPECT_NE(std::system((tool + "--name \"seventeen bytes!!\" 2> /dev/null").c_str()), 0);
-    EXPECT_NE(std::system((std::string("\"") + VORNEL_BRAND_TOOL + "\" /nonexistent.so --id ABCD 2> /dev/null").c_str()), 0);
+    EXPECT_NE(
+        std::system(
+            (std::string("\"") + VORNEL_BRAND_TOOL + "\" /nonexistent.so --id ABCD 2> /dev/null").c_str()),
+        0);
     fs::remove_all(folder);
 }

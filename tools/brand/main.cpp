@@ -32,10 +32,13 @@ bool writeFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
     const std::string temporary = path + ".branding";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        if (!out.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size())))
             return false;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) == 0)
         chmod(temporary.c_str(), info.st_mode & 07777);
     return std::rename(temporary.c_str(), path.c_str()) == 0;
@@ -84,7 +87,8 @@ int main(int argc, char** argv)
     if (!haveId)
     {
         const uint32_t v = current.uniqueId;
-        id = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+        id = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+              static_cast<char>(v)};
     }
     if (!haveName)
         name = identity::trimmed(current.effectName);
@@ -96,6 +100,7 @@ int main(int argc, char** argv)
     if (!writeFileReplacing(library, *bytes))
         return fail("cannot write " + library);
 
-    std::printf("%s: id %s, name \"%s\", vendor \"%s\"\n", library.c_str(), id.c_str(), name.c_str(), vendor.c_str());
+    std::printf("%s: id %s, name \"%s\", vendor \"%s\"\n", library.c_str(), id.c_str(), name.c_str(),
+                vendor.c_str());
     return 0;
 }

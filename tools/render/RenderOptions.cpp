@@ -41,13 +41,15 @@ std::optional<RenderOptions> parseRenderOptions(int argc, const char* const* arg
             }
             else if (arg == "--block")
             {
-                if (!parseNumber(value, options.blockSize) || options.blockSize < 1 || options.blockSize > 65536)
+                if (!parseNumber(value, options.blockSize) || options.blockSize < 1 ||
+                    options.blockSize > 65536)
                 {
                     error = "the block size must be a whole number from 1 to 65536";
                     return std::nullopt;
                 }
             }
-            else if (!parseNumber(value, options.channels) || (options.channels != 2 && options.channels != 32))
+            else if (!parseNumber(value, options.channels) ||
+                     (options.channels != 2 && options.channels != 32))
             {
                 error = "the channel count must be 2 or 32";
                 return std::nullopt;

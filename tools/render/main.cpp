@@ -32,7 +32,8 @@ struct TimedEvent
     int64_t sample;
 };
 
-bool readMidiEvents(const juce::File& file, double sampleRate, std::vector<TimedEvent>& events, juce::String& error)
+bool readMidiEvents(const juce::File& file, double sampleRate, std::vector<TimedEvent>& events,
+                    juce::String& error)
 {
     juce::FileInputStream in(file);
     if (!in.openedOk())
@@ -73,8 +74,8 @@ public:
         if (filled == lastFilled)
             return;
         lastFilled = filled;
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", width - filled,
-                     "", static_cast<int>(fraction * 100.0));
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
+                     width - filled, "", static_cast<int>(fraction * 100.0));
         std::fflush(stderr);
     }
 
@@ -133,8 +134,8 @@ int main(int argc, char** argv)
     if (!stream->openedOk())
         return fail("cannot write " + outputFile.getFullPathName());
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), options->sampleRate, static_cast<unsigned int>(options->channels), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        stream.get(), options->sampleRate, static_cast<unsigned int>(options->channels), 32, {}, 0));
     if (writer == nullptr)
         return fail("cannot write a WAV file to " + outputFile.getFullPathName());
     stream.release(); // the writer owns it now
@@ -173,7 +174,8 @@ int main(int argc, char** argv)
             return fail("cannot write " + outputFile.getFullPathName());
         position += block;
 
-        progress.show(static_cast<double>(position) / static_cast<double>(std::max<int64_t>(lastEventSample, 1)));
+        progress.show(static_cast<double>(position) /
+                      static_cast<double>(std::max<int64_t>(lastEventSample, 1)));
         const bool eventsDone = nextEvent >= events.size() && position > lastEventSample;
         if ((eventsDone && position - silentSince >= silentTail) || position >= hardEnd)
             break;
@@ -184,7 +186,7 @@ int main(int argc, char** argv)
 
     const double seconds = static_cast<double>(position) / options->sampleRate;
     const double peakDb = peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY;
-    std::printf("%s: %.2f s, %d channels, peak %.1f dBFS\n", outputFile.getFullPathName().toRawUTF8(), seconds,
-                options->channels, peakDb);
+    std::printf("%s: %.2f s, %d channels, peak %.1f dBFS\n", outputFile.getFullPathName().toRawUTF8(),
+                seconds, options->channels, peakDb);
     return 0;
 }
