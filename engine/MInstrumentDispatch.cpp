@@ -97,22 +97,19 @@ void MInstrument::renderBlock(float* const* channels, int32_t numChannels, int32
             channels[leftChannel + 1][i] += right * masterRight;
         }
 
-        for (int32_t j = 0; j < pairCount; ++j)
+        // Only the first pair has the reverb, and only while its level is up: at 0 the reverb
+        // stands still and its tail resumes when the level comes back.
+        const float reverbLevel = relaxedLoad(record.reverbLevel);
+        if (reverbLevel > 0.0f)
         {
-            float& left = channels[2 * j][i];
-            float& right = channels[2 * j + 1][i];
-            const float reverbLevel = relaxedLoad(record.reverbLevel);
-            if (j == 0 && reverbLevel > 0.0f)
-            {
-                float wetLeft = 0.0f;
-                float wetRight = 0.0f;
-                reverb.process(left, right, wetLeft, wetRight);
-                left += wetLeft * reverbLevel;
-                right += wetRight * reverbLevel;
-            }
-            left = std::clamp(left, -1.0f, 1.0f);
-            right = std::clamp(right, -1.0f, 1.0f);
+            float wetLeft = 0.0f;
+            float wetRight = 0.0f;
+            reverb.process(channels[0][i], channels[1][i], wetLeft, wetRight);
+            channels[0][i] += wetLeft * reverbLevel;
+            channels[1][i] += wetRight * reverbLevel;
         }
+        for (int32_t c = 0; c < 2 * pairCount; ++c)
+            channels[c][i] = std::clamp(channels[c][i], -1.0f, 1.0f);
     }
 }
 

@@ -66,7 +66,7 @@ void MInstrument::applySettings()
 
     updatePanGains(relaxedLoad(record.pan));
 
-    relaxedStore(lfo.increment, lfoIncrementFor(relaxedLoad(record.lfoRate), lfo.sampleRate));
+    relaxedStore(lfo.increment, lfoIncrementFor(relaxedLoad(record.lfoRate), relaxedLoad(lfo.sampleRate)));
     lfo.setShape(relaxedLoad(record.lfoShape));
 
     if (delegate != nullptr)
@@ -76,7 +76,8 @@ void MInstrument::applySettings()
 void MInstrument::setSampleRate(float rate)
 {
     relaxedStore(sampleRate, rate);
-    lfo.sampleRate = rate > 0.0f ? rate : engine::defaultSampleRate;
+    // Read by applySettings, which controllers run on the audio thread.
+    relaxedStore(lfo.sampleRate, rate > 0.0f ? rate : engine::defaultSampleRate);
     for (const auto& group : groups)
         for (const auto& sample : group->samples)
             sample->updateDerived();

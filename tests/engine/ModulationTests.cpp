@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace
@@ -77,6 +79,11 @@ struct ShapeCase
     float expected;
 };
 
+std::ostream& operator<<(std::ostream& out, const ShapeCase& c)
+{
+    return out << "shape " << c.shape << " entry " << c.index;
+}
+
 class LfoShapes : public ::testing::TestWithParam<ShapeCase>
 {
 };
@@ -139,6 +146,11 @@ struct BendCase
     int bendRange;
     float expected;
 };
+
+std::ostream& operator<<(std::ostream& out, const BendCase& c)
+{
+    return out << "bend " << c.value << " range " << c.bendRange;
+}
 
 class PitchBend : public ::testing::TestWithParam<BendCase>
 {
@@ -251,6 +263,12 @@ struct DepthSourceCase
     int data2;
     float expectedDepth;
 };
+
+std::ostream& operator<<(std::ostream& out, const DepthSourceCase& c)
+{
+    return out << "source " << c.source << " status " << static_cast<int>(c.status) << " " << c.data1 << " "
+               << c.data2;
+}
 
 class LfoDepthSources : public ::testing::TestWithParam<DepthSourceCase>
 {

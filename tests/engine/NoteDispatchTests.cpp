@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 
 namespace
@@ -116,6 +118,11 @@ struct BadMidiCase
     int32_t data1;
     int32_t data2;
 };
+
+std::ostream& operator<<(std::ostream& out, const BadMidiCase& c)
+{
+    return out << "status " << c.status << " data " << c.data1 << " " << c.data2;
+}
 
 class DispatchBadMidi : public ::testing::TestWithParam<BadMidiCase>
 {
@@ -541,6 +548,11 @@ struct OutputCase
     int numChannels;
     int expectedLeft;
 };
+
+std::ostream& operator<<(std::ostream& out, const OutputCase& c)
+{
+    return out << "output " << c.output << " of " << c.numChannels << " channels";
+}
 
 class DispatchOutputPair : public ::testing::TestWithParam<OutputCase>
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace
@@ -51,6 +53,11 @@ struct FrameFormat
     bool sixteenBit;
 };
 
+std::ostream& operator<<(std::ostream& out, const FrameFormat& f)
+{
+    return out << f.channels << " channels, " << (f.sixteenBit ? "16-bit" : "float");
+}
+
 class VoiceFrameReads : public ::testing::TestWithParam<FrameFormat>
 {
 };
@@ -92,6 +99,11 @@ struct KernelCase
     double position;
     float expected;
 };
+
+std::ostream& operator<<(std::ostream& out, const KernelCase& c)
+{
+    return out << "interpolation " << c.interpolation << " at " << c.position;
+}
 
 class VoiceInterpolation : public ::testing::TestWithParam<KernelCase>
 {
@@ -221,6 +233,12 @@ struct VelocityCase
     int velocity;
     double expectedDb;
 };
+
+std::ostream& operator<<(std::ostream& out, const VelocityCase& c)
+{
+    return out << "curve " << c.curve << " floor " << c.floorDb << " offset " << c.offsetDb << " velocity "
+               << c.velocity;
+}
 
 class VoiceVelocity : public ::testing::TestWithParam<VelocityCase>
 {
