@@ -52,7 +52,8 @@ std::vector<uint8_t> fmtChunk(int channels, int bitsPerSample, int blockAlign = 
 std::vector<uint8_t> smplChunk(uint8_t rootKey, const std::vector<std::pair<uint32_t, uint32_t>>& loops);
 
 // Frame f, channel c of a ramp holds f + 1 on channel 0 and -(f + 1) on channel 1, wrapping within
-// the 16-bit range; so every 16-bit value read back tells where it came from.
+// the 16-bit range; so every 16-bit value read back tells where it came from. Wider samples carry
+// the same value in their top 16 bits (16, 24 or 32 bits).
 int32_t rampValue(uint64_t frame, int channel);
 pack::WavAudio rampAudio(uint64_t frames, int channels, int bitsPerSample = 16);
 
