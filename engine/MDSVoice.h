@@ -2,7 +2,14 @@
 
 // A voice that streams its sample from disk: it plays the sample's preloaded head from memory,
 // then two buffers in turn, which the process-wide streaming thread refills while the voice plays
-// the other one. Audio thread: startNote, readInterpolated, readFrame. Streaming thread: service.
+// the other one. Loops are followed while reading, so the buffers hold frames in playing order.
+//
+// Threads: the audio thread starts notes and reads; the streaming thread fills the buffers in
+// service(). The request counters are atomics, so the audio thread never waits for a refill in
+// progress: a note that starts while its voice is being refilled leaves its new start to the
+// streaming thread, which takes it up as soon as that refill is done. In real time a buffer
+// entered before its refill is done plays as it is and counts as an underrun of the instrument;
+// only while the host renders offline does the audio thread wait for it.
 
 #include "MVoice.h"
 
@@ -18,17 +25,50 @@ public:
     ~MDSVoice() override;
 
     bool startNote(MSample* s, uint8_t noteNumber, uint8_t velocity, uint8_t tag) override;
+    void stop() override;
     void readInterpolated(double pos, float& left, float& right) override;
     void readFrame(int64_t frame, bool fromNextBuffer, float& left, float& right) override;
 
+    // Streaming thread: services one outstanding request, if there is one.
     void service();
 
+    // Frames in each stream buffer, fixed when the voice was built.
+    int32_t bufferCapacityFrames() const { return capacityFrames; }
+
+    // Audio thread.
     double streamPos = 0.0;
+    int32_t currentBuffer = -1; // -1 the sample's head, 0 or 1 a stream buffer
+
+    // Shared with the streaming thread.
     std::atomic<uint64_t> nextFilePos{0};
-    int32_t currentBuffer = -1;
+    std::atomic<int32_t> pendingReads{0};
+    std::atomic<int32_t> fillIndex{-1}; // -1 both buffers (0, then 1), else the one to refill
+    std::mutex voiceLock;               // held by service for a whole refill
+
     std::vector<float> streamBuffers[2];
     std::vector<int16_t> streamBuffers16[2];
-    std::atomic<int32_t> pendingReads{0};
-    std::atomic<int32_t> fillIndex{-1};
-    std::mutex voiceLock;
+
+private:
+    void requestStart(MSample* s, uint64_t firstFilePos);
+    void applyStart(MSample* s, uint64_t firstFilePos);
+    bool refillsOutstanding() const;
+    void waitForRefills();
+    void enterBuffer(int32_t buffer);
+    void* bufferData(int32_t buffer);
+
+    const int32_t capacityFrames;
+    const bool sixteenBitBuffers;
+
+    // The sample the streaming thread reads for this voice, and whether the voice sounds: the
+    // audio thread's own fields are not for the streaming thread to read.
+    std::atomic<MSample*> streamSample{nullptr};
+    std::atomic<bool> streamActive{false};
+
+    // A start the audio thread could not apply because a refill was in progress.
+    std::atomic<bool> startRequested{false};
+    std::atomic<MSample*> requestedSample{nullptr};
+    std::atomic<uint64_t> requestedFilePos{0};
+
+    // Counts serviced requests; offline rendering waits on it.
+    std::atomic<uint32_t> completedReads{0};
 };

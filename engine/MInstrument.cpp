@@ -10,8 +10,8 @@
 #include "files/MFileStream.h"
 #include "resources/DefaultLayout.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 MInstrument::MInstrument()
@@ -176,7 +176,9 @@ int MInstrument::currentGroupIndex() const
 
 void MInstrument::buildVoices()
 {
-    deleteVoices();
+    // No streaming pass may walk the voices while they are replaced.
+    std::lock_guard<std::mutex> noStreamingPass(streamingPassLock);
+    voices.clear();
     const int32_t count = std::clamp(record.polyphony, 0, engine::maxPolyphony);
     voices.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -190,6 +192,7 @@ void MInstrument::buildVoices()
 
 void MInstrument::deleteVoices()
 {
+    std::lock_guard<std::mutex> noStreamingPass(streamingPassLock);
     voices.clear();
 }
 

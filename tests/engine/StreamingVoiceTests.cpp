@@ -1,0 +1,222 @@
+#include "support/TempFolder.h"
+
+#include "engine/MDSVoice.h"
+#include "engine/MInstrument.h"
+#include "engine/MSample.h"
+#include "engine/MStreamingThread.h"
+#include "tools/pack/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Every value of the sound is its own frame number (modulo 30000), so a played frame tells
+// exactly which file frame it came from.
+constexpr int valueRange = 30000;
+
+float rampValue(int64_t frame)
+{
+    return static_cast<float>(frame % valueRange) / 32768.0f;
+}
+
+std::string writeRampWav(const TempFolder& folder, int frames, int rate = 44100,
+                         std::optional<pack::WavLoop> loop = {})
+{
+    pack::WavAudio audio;
+    audio.channels = 1;
+    audio.sampleRate = rate;
+    for (int i = 0; i < frames; ++i)
+        audio.samples.push_back(i % valueRange);
+    if (loop)
+        audio.loops.push_back(*loop);
+    const std::string path = folder.path("ramp.wav");
+    EXPECT_TRUE(pack::writeWav(path, audio));
+    return path;
+}
+
+// An instrument whose voices stream with buffers of `frames`, waiting for their refills as in an
+// offline render, so that the tests see exact frames whatever the streaming thread's timing.
+struct StreamingFixture
+{
+    explicit StreamingFixture(int frames, bool offline = true)
+    {
+        instrument.record.diskStreaming = 1;
+        instrument.record.sixteenBit = 1;
+        instrument.record.streamBufferFrames = frames;
+        instrument.record.polyphony = 1;
+        instrument.buildVoices();
+        instrument.offlineRendering = offline;
+    }
+
+    MSample& load(const std::string& path)
+    {
+        sample = std::make_unique<MSample>(&instrument, path, nullptr, 0);
+        EXPECT_TRUE(sample->loaded);
+        sample->record.attack = 0.0f; // full level from the first frame
+        sample->record.ignoreVelocity = 1;
+        sample->record.rootKey = 60;
+        sample->updateDerived();
+        return *sample;
+    }
+
+    // Samples go only while the instrument is suspended, when no refill can be reading them.
+    ~StreamingFixture()
+    {
+        instrument.setSuspended(true);
+        sample.reset();
+    }
+
+    MDSVoice& voice() { return static_cast<MDSVoice&>(*instrument.voices.at(0)); }
+
+    std::vector<float> play(int frames)
+    {
+        std::vector<float> out;
+        for (int i = 0; i < frames; ++i)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            voice().renderFrame(left, right);
+            out.push_back(left);
+        }
+        return out;
+    }
+
+    MInstrument instrument;
+    std::unique_ptr<MSample> sample;
+};
+} // namespace
+
+TEST(StreamingVoice, PlaysTheHeadThenAlternatesBuffersRequestingRefillsOfTheOneLeft)
+{
+    TempFolder folder;
+    StreamingFixture f(44100);
+    MSample& sample = f.load(writeRampWav(folder, 200000));
+    ASSERT_TRUE(sample.streaming);
+    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+
+    f.play(44099);
+    EXPECT_EQ(f.voice().currentBuffer, -1);
+    f.play(1);
+    EXPECT_EQ(f.voice().currentBuffer, 0) << "buffer 0 follows the head after 44100 frames";
+
+    f.play(44099);
+    EXPECT_EQ(f.voice().currentBuffer, 0);
+    EXPECT_EQ(f.voice().fillIndex.load(), -1) << "no refill before buffer 1 is entered";
+    f.play(1);
+    EXPECT_EQ(f.voice().currentBuffer, 1);
+    EXPECT_EQ(f.voice().fillIndex.load(), 0)
+        << "entering buffer 1 after 88200 frames asks to refill buffer 0";
+}
+
+TEST(StreamingVoice, DeliversEveryFileFrameInOrderAcrossBuffers)
+{
+    TempFolder folder;
+    StreamingFixture f(1000);
+    MSample& sample = f.load(writeRampWav(folder, 9000));
+    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+    const auto out = f.play(8500);
+    for (int i = 0; i < 8500; ++i)
+        ASSERT_EQ(out[static_cast<size_t>(i)], rampValue(i)) << "frame " << i;
+    EXPECT_EQ(f.instrument.streamUnderruns.load(), 0u);
+}
+
+TEST(StreamingVoice, LoopThatEndsInsideTheHeadContinuesWithoutRepeatingOrSkipping)
+{
+    TempFolder folder;
+    StreamingFixture f(1000);
+    // Loop over frames 300 to 699 (the file stores the last frame, 699).
+    MSample& sample = f.load(writeRampWav(folder, 2000, 44100, pack::WavLoop{300, 699}));
+    ASSERT_EQ(sample.record.loopMode, loopModeLoop);
+    ASSERT_EQ(sample.record.loopEnd, 700u);
+    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+
+    const auto out = f.play(5000);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const int64_t expected = i < 700 ? i : 300 + (i - 700) % 400;
+        ASSERT_EQ(out[static_cast<size_t>(i)], rampValue(expected)) << "played frame " << i;
+    }
+}
+
+TEST(StreamingVoice, InterpolationAcrossAPartBoundaryUsesBothParts)
+{
+    TempFolder folder;
+    StreamingFixture f(1000);
+    f.instrument.record.interpolation = interpolationLow;
+    // Recorded at 22050 Hz: half a frame per output sample.
+    MSample& sample = f.load(writeRampWav(folder, 6000, 22050));
+    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+
+    const auto out = f.play(6000);
+    for (int i = 0; i < 6000; ++i)
+    {
+        const int64_t frame = i / 2;
+        const float expected =
+            i % 2 == 0 ? rampValue(frame) : 0.5f * (rampValue(frame) + rampValue(frame + 1));
+        ASSERT_FLOAT_EQ(out[static_cast<size_t>(i)], expected) << "output sample " << i;
+    }
+}
+
+TEST(StreamingVoice, SampleShorterThanTheHeadPlaysFromMemory)
+{
+    TempFolder folder;
+    StreamingFixture f(4000);
+    MSample& sample = f.load(writeRampWav(folder, 1500));
+    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+    const auto out = f.play(1499);
+    for (int i = 0; i < 1499; ++i)
+        ASSERT_EQ(out[static_cast<size_t>(i)], rampValue(i));
+    EXPECT_EQ(f.voice().currentBuffer, -1);
+    f.play(1);
+    EXPECT_FALSE(f.voice().isPlaying()) << "the voice ends at the sample's end";
+}
+
+TEST(StreamingVoice, EnteringABufferBeforeItsRefillIsCountedAsAnUnderrun)
+{
+    TempFolder folder;
+    StreamingFixture f(1000, false);
+    MSample& sample = f.load(writeRampWav(folder, 9000));
+    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+    while (f.voice().pendingReads.load() > 0) // the first fill of both buffers
+        std::this_thread::yield();
+
+    // Holding the voice's lock keeps the streaming thread from refilling buffer 0, which the voice
+    // asks for on entering buffer 1 and enters again 1000 frames later.
+    std::lock_guard<std::mutex> holdRefills(f.voice().voiceLock);
+    f.play(2999);
+    EXPECT_EQ(f.instrument.streamUnderruns.load(), 0u);
+    f.play(1);
+    EXPECT_EQ(f.voice().currentBuffer, 0);
+    EXPECT_EQ(f.instrument.streamUnderruns.load(), 1u);
+}
+
+TEST(StreamingVoice, VoicesAreStreamingOnlyWhenBuiltWithStreamingOn)
+{
+    MInstrument instrument;
+    EXPECT_NE(dynamic_cast<MDSVoice*>(instrument.voices.at(0).get()), nullptr);
+    instrument.record.diskStreaming = 0;
+    instrument.buildVoices();
+    EXPECT_EQ(dynamic_cast<MDSVoice*>(instrument.voices.at(0).get()), nullptr);
+    instrument.serviceStreams(); // nothing to do, and no in-memory voice taken for a streaming one
+}
+
+TEST(StreamingThread, IsSharedByAllInstrumentsAndStopsWithTheLast)
+{
+    const int before = streaming::clientCount();
+    {
+        auto first = std::make_unique<MInstrument>();
+        MInstrument second;
+        EXPECT_TRUE(streaming::isRunning());
+        EXPECT_EQ(streaming::clientCount(), before + 2);
+        first.reset();
+        EXPECT_TRUE(streaming::isRunning());
+        EXPECT_EQ(streaming::clientCount(), before + 1);
+    }
+    EXPECT_EQ(streaming::clientCount(), before);
+    EXPECT_EQ(streaming::isRunning(), before > 0);
+}
