@@ -120,6 +120,12 @@ void MDSVoice::service()
             filePos = s->readWindow(filePos, bufferData(fill));
         }
         nextFilePos.store(filePos, std::memory_order_relaxed);
+
+        const uint64_t windows = fill == -1 ? 2 : 1;
+        const uint64_t valueBytes = sixteenBitBuffers ? sizeof(int16_t) : sizeof(float);
+        instrument.streamBytesRead.fetch_add(windows * static_cast<uint64_t>(capacityFrames) *
+                                                 static_cast<uint64_t>(s->channels) * valueBytes,
+                                             std::memory_order_relaxed);
     }
     pendingReads.fetch_sub(1, std::memory_order_release);
     completedReads.fetch_add(1, std::memory_order_release);

@@ -84,6 +84,8 @@ public:
     std::atomic<bool> offlineRendering{false};
     // Buffers that streaming voices entered before their refill was done.
     std::atomic<uint64_t> streamUnderruns{0};
+    // Bytes the streaming thread has read into this instrument's voice buffers.
+    std::atomic<uint64_t> streamBytesRead{0};
 
     InstrumentRecord record{};
 
