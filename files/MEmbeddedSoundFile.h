@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+// The header of an embedded entry, stored verbatim (little-endian) right before its frames.
 struct EmbeddedSoundHeader
 {
     int32_t bytesPerSample; // 2: signed 16-bit integers, 4: 32-bit floats
