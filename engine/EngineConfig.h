@@ -33,9 +33,9 @@ inline constexpr const char* defaultGroupName = "Default Group";
 inline constexpr int eventQueueCapacity = 8192;
 
 // Shared tables.
-inline constexpr int pitchTableSize = 4801;     // one entry per cent, -24 to +24 semitones
+inline constexpr int pitchTableSize = 4801; // one entry per cent, -24 to +24 semitones
 inline constexpr int pitchTableCentre = 2400;
-inline constexpr int gainTableSize = 6001;      // one entry per 0.01 dB, -60 to 0 dB
+inline constexpr int gainTableSize = 6001; // one entry per 0.01 dB, -60 to 0 dB
 inline constexpr int gainTableZeroDb = 6000;
 
 // Envelope.
@@ -69,4 +69,6 @@ namespace engine
 // Limits on stored settings whose voice buffers must fit in memory; no real instrument comes near.
 inline constexpr int32_t maxPolyphony = 1024;
 inline constexpr int32_t maxStreamBufferFrames = 4194304;
+// Both at once would not fit: the streaming buffers of all voices together stay within this.
+inline constexpr int64_t maxVoiceBufferBytes = int64_t{1} << 30;
 } // namespace engine

@@ -6,9 +6,9 @@
 
 #include "files/MSoundFile.h"
 
-#include <cstddef>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 MSample::MSample(MInstrument* owner) : instrument(owner)
@@ -34,7 +34,8 @@ float onePoleCoefficient(float milliseconds, float sampleRate, float whenZero)
 {
     if (milliseconds <= 0.0f)
         return whenZero;
-    return static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(milliseconds) * sampleRate / 1000.0)));
+    return static_cast<float>(1.0 -
+                              std::exp(-1.0 / (static_cast<double>(milliseconds) * sampleRate / 1000.0)));
 }
 } // namespace
 
@@ -42,22 +43,29 @@ void MSample::updateDerived()
 {
     const float rate = instrument != nullptr ? relaxedLoad(instrument->sampleRate) : 44100.0f;
     const GroupRecord* g = group != nullptr ? &group->record : nullptr;
-    const auto groupValue = [g](const float GroupRecord::*field) { return g != nullptr ? relaxedLoad(g->*field) : 0.0f; };
+    const auto groupValue = [g](const float GroupRecord::*field)
+    { return g != nullptr ? relaxedLoad(g->*field) : 0.0f; };
 
-    relaxedStore(attackCoef,
-                 onePoleCoefficient(groupValue(&GroupRecord::attackOffset) + relaxedLoad(record.attack), rate, 1.0f));
-    relaxedStore(decayCoef,
-                 onePoleCoefficient(groupValue(&GroupRecord::decayOffset) + relaxedLoad(record.decay), rate, 0.0f));
+    relaxedStore(
+        attackCoef,
+        onePoleCoefficient(groupValue(&GroupRecord::attackOffset) + relaxedLoad(record.attack), rate, 1.0f));
+    relaxedStore(
+        decayCoef,
+        onePoleCoefficient(groupValue(&GroupRecord::decayOffset) + relaxedLoad(record.decay), rate, 0.0f));
     relaxedStore(releaseCoef,
-                 onePoleCoefficient(groupValue(&GroupRecord::releaseOffset) + relaxedLoad(record.release), rate, 0.0f));
+                 onePoleCoefficient(groupValue(&GroupRecord::releaseOffset) + relaxedLoad(record.release),
+                                    rate, 0.0f));
 
-    const float sustainDb = std::min(0.0f, groupValue(&GroupRecord::sustainOffset) + relaxedLoad(record.sustain));
+    const float sustainDb =
+        std::min(0.0f, groupValue(&GroupRecord::sustainOffset) + relaxedLoad(record.sustain));
     relaxedStore(sustainLevel, static_cast<float>(std::pow(10.0, sustainDb / 20.0)));
 
     const float groupVolume = groupValue(&GroupRecord::volume);
     const bool groupSilenced = g != nullptr && groupVolume <= -30.0f;
-    relaxedStore(volumeGain, groupSilenced ? 0.0f
-                                           : static_cast<float>(std::pow(10.0, (relaxedLoad(record.volume) + groupVolume) / 20.0)));
+    relaxedStore(volumeGain,
+                 groupSilenced
+                     ? 0.0f
+                     : static_cast<float>(std::pow(10.0, (relaxedLoad(record.volume) + groupVolume) / 20.0)));
 
     const float p = std::clamp(relaxedLoad(record.pan) + groupValue(&GroupRecord::pan), -1.0f, 1.0f);
     relaxedStore(leftGain, p <= 0.0f ? 1.0f : std::abs(1.0f - p));
@@ -91,7 +99,9 @@ void MSample::frameAt(int64_t frame, float& left, float& right) const noexcept
 
 void MSample::normalisePositions()
 {
-    const uint64_t len = lengthInFrames;
+    // A sound of no frames (a WAV file without audio) counts as one, so that no position wraps
+    // around below zero; the voice then plays one silent frame and ends.
+    const uint64_t len = std::max<uint64_t>(lengthInFrames, 1);
     SampleRecord& r = record;
     if (r.end >= len)
         r.end = len - 1;

@@ -459,6 +459,13 @@ TEST(InstrumentLoader, ADamagedFileFailsAndLeavesTheInstrumentAsARefusedVersionD
          false, 0},
         {"too many voices", false,
          setStored(offsetof(InstrumentRecord, storedPolyphony), engine::maxPolyphony + 1), false, 0},
+        {"voice buffers too large together", false,
+         [&](auto& bytes, const auto& d)
+         {
+             setStored(offsetof(InstrumentRecord, storedPolyphony), engine::maxPolyphony)(bytes, d);
+             setStored(offsetof(InstrumentRecord, storedStreamBufferFrames), 1000000)(bytes, d);
+         },
+         false, 0},
         {"group record cut short", false, cutAfter("Group 1", 8 + 100), false, 0},
         {"sample record cut short", false, [](auto& bytes, const auto&) { bytes.resize(bytes.size() - 10); },
          false, 0},
