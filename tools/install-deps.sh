@@ -12,6 +12,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev
   xvfb xauth
+  ardour
 )
 
 missing=()

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs the built plug-ins for the current user (~/.vst3, ~/.lv2, ~/.vst) and puts the demo
 # instrument into the library folder beside each of them and beside the standalone player.
+#   install-user.sh [BUILD_DIR]
+# BUILD_ARTEFACTS and DEMO_INSTRUMENT, when set, name the built plug-ins' folder and the demo.
 set -euo pipefail
 
 build_dir=${1:-build}
-artefacts=$(find "$build_dir/plugin/Vornel_artefacts" -mindepth 1 -maxdepth 1 -type d ! -name JuceLibraryCode | head -n 1)
-if [ -z "$artefacts" ]; then
+artefacts=${BUILD_ARTEFACTS:-$(find "$build_dir/plugin/Vornel_artefacts" -mindepth 1 -maxdepth 1 -type d \
+  ! -name JuceLibraryCode 2>/dev/null | head -n 1)}
+demo=${DEMO_INSTRUMENT:-$build_dir/demo/Demo.vrq}
+if [ -z "$artefacts" ] || [ ! -d "$artefacts/VST3" ]; then
   echo "install-user: no built plug-ins under $build_dir/plugin" >&2
   exit 1
 fi
@@ -13,7 +17,7 @@ fi
 copy_bundle() {
   local source=$1 target_folder=$2
   mkdir -p "$target_folder"
-  rm -rf "$target_folder/$(basename "$source")"
+  rm -rf "${target_folder:?}/$(basename "$source")"
   cp -R "$source" "$target_folder/"
 }
 
@@ -22,13 +26,18 @@ copy_bundle "$artefacts/LV2/Vornel.lv2" "$HOME/.lv2"
 mkdir -p "$HOME/.vst"
 cp "$artefacts/VST/Vornel.so" "$HOME/.vst/Vornel.so"
 
-demo="$build_dir/demo/Demo.vrq"
-if [ -f "$demo" ]; then
-  for library in "$HOME/.vst3/Vornel.instruments" "$HOME/.lv2/Vornel.instruments" \
-                 "$HOME/.vst/Vornel.instruments" "$artefacts/Standalone/Vornel.instruments"; do
-    mkdir -p "$library"
+libraries=("$HOME/.vst3/Vornel.instruments" "$HOME/.lv2/Vornel.instruments" "$HOME/.vst/Vornel.instruments"
+           "$artefacts/Standalone/Vornel.instruments")
+for library in "${libraries[@]}"; do
+  mkdir -p "$library"
+  if [ -f "$demo" ]; then
     cp "$demo" "$library/"
-  done
-fi
+  fi
+done
 
-echo "Installed Vornel for $USER: ~/.vst3/Vornel.vst3, ~/.lv2/Vornel.lv2, ~/.vst/Vornel.so"
+# LV2 hosts read every folder in ~/.lv2 as a bundle; an empty manifest keeps them from reporting
+# the instrument library as a broken one. The plug-in passes over it, as over any other file that
+# is not an instrument.
+printf '# The instrument library of Vornel.lv2: no LV2 plug-ins here.\n' > "$HOME/.lv2/Vornel.instruments/manifest.ttl"
+
+echo "Installed Vornel: ~/.vst3/Vornel.vst3, ~/.lv2/Vornel.lv2, ~/.vst/Vornel.so"
