@@ -10,15 +10,6 @@
 
 namespace
 {
-MemorySound constantSound(float value)
-{
-    MemorySound sound;
-    sound.frames.assign(2000, value);
-    sound.loopMode = loopModeLoop;
-    sound.loopStart = 100;
-    sound.loopEnd = 1900;
-    return sound;
-}
 
 class CountingDelegate : public VRQDelegate
 {

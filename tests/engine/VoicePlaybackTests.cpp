@@ -13,17 +13,6 @@ namespace
 // Frame values that 16-bit storage holds exactly.
 constexpr float step = 1.0f / 1024.0f;
 
-MemorySound constantSound(float value, int frames = 1000)
-{
-    MemorySound sound;
-    sound.frames.assign(static_cast<size_t>(frames), value);
-    // Looped, so that the level can be watched for as long as a test likes.
-    sound.loopMode = loopModeLoop;
-    sound.loopStart = 100;
-    sound.loopEnd = static_cast<uint64_t>(frames) - 100;
-    return sound;
-}
-
 float dbToGain(double db)
 {
     return static_cast<float>(std::pow(10.0, db / 20.0));
@@ -160,7 +149,7 @@ TEST_F(VoiceTest, MonoVoiceCopiesTheLeftChannelToTheRight)
 
 TEST_F(VoiceTest, AttackOfZeroReachesFullLevelOnTheFirstSample)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     sample.record.attack = 0.0f;
     sample.updateDerived();
     engine.noteOn(60);
@@ -169,7 +158,7 @@ TEST_F(VoiceTest, AttackOfZeroReachesFullLevelOnTheFirstSample)
 
 TEST_F(VoiceTest, AttackTakesAboutItsTimeToReachFullLevel)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     sample.record.attack = 10.0f; // 441 samples at 44100 Hz
     sample.updateDerived();
     engine.noteOn(60);
@@ -180,7 +169,7 @@ TEST_F(VoiceTest, AttackTakesAboutItsTimeToReachFullLevel)
 
 TEST_F(VoiceTest, DecayOfZeroHoldsFullLevelWhateverTheSustain)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     sample.record.decay = 0.0f;
     sample.record.sustain = -40.0f;
     sample.updateDerived();
@@ -191,7 +180,7 @@ TEST_F(VoiceTest, DecayOfZeroHoldsFullLevelWhateverTheSustain)
 
 TEST_F(VoiceTest, DecayApproachesTheSustainLevel)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     sample.record.decay = 10.0f;
     sample.record.sustain = -6.0f;
     sample.updateDerived();
@@ -202,7 +191,7 @@ TEST_F(VoiceTest, DecayApproachesTheSustainLevel)
 
 TEST_F(VoiceTest, ReleaseOfZeroStopsOnTheFirstSampleOfTheRelease)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     sample.record.release = 0.0f;
     sample.updateDerived();
     engine.noteOn(60);
@@ -215,7 +204,7 @@ TEST_F(VoiceTest, ReleaseOfZeroStopsOnTheFirstSampleOfTheRelease)
 
 TEST_F(VoiceTest, ReleaseTakesAboutItsTimeToEnd)
 {
-    addSample(constantSound(0.5f)); // release 100 ms: about 4410 samples
+    addSample(constantSound(0.5f, 1000)); // release 100 ms: about 4410 samples
     engine.noteOn(60);
     engine.render(100);
     engine.noteOff(60);
@@ -248,7 +237,7 @@ TEST_P(VoiceVelocity, CurveFloorAndOffsetSetTheLevel)
 {
     const VelocityCase c = GetParam();
     EngineHarness engine;
-    addMemorySample(engine.group(), constantSound(0.5f));
+    addMemorySample(engine.group(), constantSound(0.5f, 1000));
     engine.instrument.record.velocityCurve = c.curve;
     engine.instrument.record.velocityFloor = c.floorDb;
     engine.instrument.record.velocityOffset = c.offsetDb;
@@ -270,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VoiceTest, IgnoreVelocityPlaysEveryVelocityAtFullLevel)
 {
-    addSample(constantSound(0.5f)).record.ignoreVelocity = 1;
+    addSample(constantSound(0.5f, 1000)).record.ignoreVelocity = 1;
     engine.noteOn(60, 1);
     engine.noteOn(60, 127);
     const auto out = engine.renderLeft(1);
@@ -279,7 +268,7 @@ TEST_F(VoiceTest, IgnoreVelocityPlaysEveryVelocityAtFullLevel)
 
 TEST_F(VoiceTest, FixedPitchPlaysEveryKeyAtTheSamplePitchPlusFineTune)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     sample.record.fixedPitch = 1;
     sample.record.fineTune = 50.0f;
     engine.noteOn(30);
@@ -291,7 +280,7 @@ TEST_F(VoiceTest, FixedPitchPlaysEveryKeyAtTheSamplePitchPlusFineTune)
 
 TEST_F(VoiceTest, KeyAboveTheRootRaisesThePitch)
 {
-    addSample(constantSound(0.5f));
+    addSample(constantSound(0.5f, 1000));
     engine.noteOn(72);
     engine.render(1);
     EXPECT_EQ(engine.voice(0).increment, 2.0);
@@ -376,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(MonoAndLegato, VoiceGlide, ::testing::Values(voiceModeM
 
 TEST_F(VoiceTest, PolyModeNeverGlides)
 {
-    addSample(constantSound(0.5f));
+    addSample(constantSound(0.5f, 1000));
     engine.instrument.record.glideTime = 100.0f;
     engine.noteOn(72);
     engine.render(1);
@@ -385,7 +374,7 @@ TEST_F(VoiceTest, PolyModeNeverGlides)
 
 TEST_F(VoiceTest, StolenVoiceFadesInAbout45SamplesThenStartsTheWaitingNote)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     sample.record.release = 1000.0f;
     sample.updateDerived();
     MVoice& voice = engine.voice(0);
@@ -412,7 +401,7 @@ TEST_F(VoiceTest, StolenVoiceFadesInAbout45SamplesThenStartsTheWaitingNote)
 
 TEST_F(VoiceTest, SecondStealStartsTheWaitingNoteAtOnce)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     MVoice& voice = engine.voice(0);
     voice.startNote(&sample, 60, 127, 0);
     engine.render(10);
@@ -429,7 +418,7 @@ TEST_F(VoiceTest, SecondStealStartsTheWaitingNoteAtOnce)
 
 TEST_F(VoiceTest, PanAndGroupVolumeShapeTheSampleGains)
 {
-    MSample& sample = addSample(constantSound(0.5f));
+    MSample& sample = addSample(constantSound(0.5f, 1000));
     sample.record.pan = -0.5f;
     sample.updateDerived();
     EXPECT_EQ(sample.leftGain, 1.0f);

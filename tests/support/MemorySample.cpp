@@ -61,3 +61,13 @@ std::vector<float> rampFrames(int n, float step)
         frames[i] = static_cast<float>(i) * step;
     return frames;
 }
+
+MemorySound constantSound(float value, int frames)
+{
+    MemorySound sound;
+    sound.frames.assign(static_cast<size_t>(std::max(frames, 200)), value);
+    sound.loopMode = loopModeLoop;
+    sound.loopStart = 100;
+    sound.loopEnd = sound.frames.size() - 100;
+    return sound;
+}

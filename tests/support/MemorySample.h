@@ -30,5 +30,9 @@ std::unique_ptr<MSample> makeMemorySample(MInstrument& instrument, const MemoryS
 // Adds a memory sample to the group and returns it.
 MSample& addMemorySample(MGroup& group, const MemorySound& sound);
 
+// Frames of one channel at a constant value, looped from frame 100 to 100 before the end, so
+// that a voice sounds at that value for as long as its note is held.
+MemorySound constantSound(float value, int frames = 2000);
+
 // n frames of one channel holding 0, 1, 2 ... scaled by step.
 std::vector<float> rampFrames(int n, float step);
