@@ -24,10 +24,10 @@ MInstrument::MInstrument()
     record.diskStreaming = record.storedDiskStreaming = 1;
     record.polyphony = record.storedPolyphony = engine::defaultPolyphony;
 
+    // The LFO's 3 Hz increment follows from the default rate when createDefaultGroup applies the
+    // settings.
     lfo.sampleRate = engine::defaultSampleRate;
     lfo.setShape(lfoShapeTriangle);
-    lfo.increment = static_cast<uint32_t>(
-        static_cast<int64_t>(engine::defaultLfoRate * 256.0f / lfo.sampleRate * 16777216.0f));
 
     reverb.setDry(0.0f);
     reverb.setWet(1.5f);

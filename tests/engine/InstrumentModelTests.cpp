@@ -88,6 +88,7 @@ TEST(InstrumentModel, NewInstrumentHasOneActiveCurrentDefaultGroupAndTheDefaultS
     EXPECT_EQ(instrument.lastNote, 60);
     EXPECT_EQ(instrument.bendRange, 2);
     EXPECT_EQ(instrument.sampleRate, 44100.0f);
+    EXPECT_EQ(instrument.lfo.increment, 292174u) << "a triangle at 3 Hz";
     EXPECT_FALSE(instrument.suspended.load());
 }
 
