@@ -1,5 +1,6 @@
 #include "support/EngineHarness.h"
 
+#include "engine/MInstrument.h"
 #include "engine/MReverb.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,8 @@ namespace
 // The reverb as the instrument sets it up.
 struct InstrumentReverb
 {
-    InstrumentReverb()
-    {
-        reverb.setDry(0.0f);
-        reverb.setWet(1.5f);
-        reverb.setWidth(0.7f);
-        reverb.setMode(0.0f);
-        reverb.setDamping(0.4f);
-        reverb.setRoomSize(0.868f);
-    }
-    MReverb reverb;
+    MInstrument instrument;
+    MReverb& reverb = instrument.reverb;
 };
 
 MemorySound impulseSound()
