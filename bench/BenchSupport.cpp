@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MVoice.h"
 
 #include <array>
 #include <cstdio>
@@ -46,16 +47,26 @@ double cpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-Measurement renderForAWhile(MInstrument& instrument)
+OutputBuffers::OutputBuffers(int frames)
 {
-    std::array<std::vector<float>, outputChannels> buffers;
-    std::array<float*, outputChannels> pointers{};
     for (size_t c = 0; c < buffers.size(); ++c)
     {
-        buffers[c].assign(blockSize, 0.0f);
+        buffers[c].assign(static_cast<size_t>(frames), 0.0f);
         pointers[c] = buffers[c].data();
     }
+}
 
+int playingVoices(const MInstrument& instrument)
+{
+    int playing = 0;
+    for (const auto& voice : instrument.voices)
+        playing += voice->isPlaying() ? 1 : 0;
+    return playing;
+}
+
+Measurement renderForAWhile(MInstrument& instrument)
+{
+    OutputBuffers outputs(blockSize);
     Measurement m;
     long blocks = 0;
     const double start = cpuSeconds();
@@ -63,7 +74,7 @@ Measurement renderForAWhile(MInstrument& instrument)
     {
         // Checking the clock every 16 blocks keeps its cost out of the figures.
         for (int i = 0; i < 16; ++i)
-            instrument.renderBlock(pointers.data(), outputChannels, blockSize);
+            instrument.renderBlock(outputs.channels(), outputChannels, blockSize);
         blocks += 16;
         m.cpuSeconds = cpuSeconds() - start;
     } while (m.cpuSeconds < cpuSecondsPerCase);

@@ -3,7 +3,9 @@
 // Shared pieces of the benchmark executable: a registry of cases (each source file adds its own),
 // CPU time, the render loop and the one output line per case.
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class MInstrument;
 
@@ -19,6 +21,21 @@ struct Measurement
     double audioSeconds = 0.0;
     double cpuSeconds = 0.0;
 };
+
+// The 32 output channels renderBlock writes, each of a block's length.
+class OutputBuffers
+{
+public:
+    explicit OutputBuffers(int frames);
+    float* const* channels() { return pointers.data(); }
+
+private:
+    std::array<std::vector<float>, outputChannels> buffers;
+    std::array<float*, outputChannels> pointers{};
+};
+
+// How many of the instrument's voices sound.
+int playingVoices(const MInstrument& instrument);
 
 // Seconds of CPU time used by the process so far.
 double cpuSeconds();

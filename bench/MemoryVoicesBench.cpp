@@ -7,7 +7,6 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
-#include "engine/MVoice.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,9 +64,7 @@ void runCase(int voices, int32_t interpolation)
     float* pair[2] = {left, right};
     instrument.renderBlock(pair, 2, bench::blockSize);
 
-    int playing = 0;
-    for (const auto& voice : instrument.voices)
-        playing += voice->isPlaying() ? 1 : 0;
+    const int playing = bench::playingVoices(instrument);
     if (playing != voices)
         std::fprintf(stderr, "bench memory: only %d of %d voices play\n", playing, voices);
 

@@ -7,10 +7,8 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
-#include "engine/MVoice.h"
 #include "tools/pack/WavWriter.h"
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -92,13 +90,7 @@ void runCase(int voices, const std::vector<std::string>& sounds)
         group.addSample(std::move(sample));
     }
 
-    std::array<std::vector<float>, bench::outputChannels> buffers;
-    std::array<float*, bench::outputChannels> pointers{};
-    for (size_t c = 0; c < buffers.size(); ++c)
-    {
-        buffers[c].assign(pacedBlockSize, 0.0f);
-        pointers[c] = buffers[c].data();
-    }
+    bench::OutputBuffers outputs(pacedBlockSize);
 
     // Notes start a few per block, as a player's would, rather than all on one sample.
     const auto blocks = static_cast<long>(pacedSeconds * bench::sampleRate / pacedBlockSize);
@@ -113,7 +105,7 @@ void runCase(int voices, const std::vector<std::string>& sounds)
             instrument.postMidiEvent(0x90, 0, (started * 37) % 128, 100, 0);
 
         const double before = threadCpuSeconds();
-        instrument.renderBlock(pointers.data(), bench::outputChannels, pacedBlockSize);
+        instrument.renderBlock(outputs.channels(), bench::outputChannels, pacedBlockSize);
         cpu += threadCpuSeconds() - before;
 
         std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -121,9 +113,7 @@ void runCase(int voices, const std::vector<std::string>& sounds)
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    int playing = 0;
-    for (const auto& voice : instrument.voices)
-        playing += voice->isPlaying() ? 1 : 0;
+    const int playing = bench::playingVoices(instrument);
     if (playing != voices)
         std::fprintf(stderr, "bench streaming: %d of %d voices play at the end\n", playing, voices);
 

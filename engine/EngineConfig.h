@@ -7,9 +7,7 @@
 namespace engine
 {
 inline constexpr int keyCount = 128;
-inline constexpr int velocityCount = 128;
 inline constexpr int controllerCount = 128;
-inline constexpr int outputPairCount = 16;
 
 inline constexpr int defaultStreamBufferFrames = 44100;
 inline constexpr int defaultPolyphony = 32;
