@@ -9,6 +9,7 @@
 #include "InstrumentFile.h"
 #include "MEmbeddedSoundFile.h"
 #include "MFileStream.h"
+#include "RecordChecks.h"
 
 #include <array>
 #include <cstring>
@@ -78,27 +79,6 @@ bool hasMagic(MFileStream& stream)
            std::memcmp(magic, files::instrumentMagic, sizeof magic) == 0;
 }
 
-// Stored settings the engine could not run with: a streaming instrument needs heads and buffers of
-// at least one frame, and its voices' buffers must fit in memory.
-bool storedSettingsFit(const InstrumentRecord& stored)
-{
-    if (stored.storedPolyphony > engine::maxPolyphony)
-        return false;
-    if (stored.storedDiskStreaming != 0 && (stored.storedStreamBufferFrames < 1 ||
-                                            stored.storedStreamBufferFrames > engine::maxStreamBufferFrames))
-        return false;
-    if (stored.storedDiskStreaming != 0 && stored.storedPolyphony > 0)
-    {
-        // Two buffers of stereo frames per voice, 16-bit or float.
-        const int64_t valueBytes = stored.storedSixteenBit != 0 ? 2 : 4;
-        const int64_t bytes =
-            int64_t{stored.storedPolyphony} * stored.storedStreamBufferFrames * 2 * 2 * valueBytes;
-        if (bytes > engine::maxVoiceBufferBytes)
-            return false;
-    }
-    return true;
-}
-
 // Where the file goes on after an embedded entry at entryPosition, stepped over with the
 // instrument's value size; -1 when that lies before the entry, overflows or is past the file's end.
 int64_t positionAfterEntry(int64_t entryPosition, const EmbeddedSoundHeader& header, int64_t valueBytes,
@@ -141,7 +121,7 @@ bool MInstrument::loadInstrumentFile(const std::string& path)
     std::string newName = in.string(files::stringLimit);
     std::string newVendor = in.string(files::stringLimit);
     InstrumentRecord stored{};
-    if (!in.fixed(stored) || !storedSettingsFit(stored))
+    if (!in.fixed(stored) || !instrumentSettingsFit(stored))
         return false;
     std::string newExtraText = in.string(files::stringLimit);
     const int32_t imageSize = in.int32();
@@ -208,7 +188,7 @@ bool MInstrument::loadInstrumentFile(const std::string& path)
     for (int32_t g = 0; g < groupCount; ++g)
     {
         MGroup& group = *addGroup(in.string(files::stringLimit));
-        if (!in.fixed(group.record))
+        if (!in.fixed(group.record) || !groupSettingsFit(group.record))
             return refuse();
 
         const int32_t sampleCount = in.int32();

@@ -1,0 +1,15 @@
+#pragma once
+
+// Whether settings records that come from outside (an instrument file, a saved state) can be put
+// into effect: their structural settings fit in memory and their values are numbers the engine
+// can play with. The instrument reader and the processor's state restore both ask here, so that
+// a state is refused exactly where a file would be. Pure functions; any thread.
+
+#include "engine/Records.h"
+
+// The stored settings of an instrument: voice count and streaming buffers within their limits
+// and together within the voices' memory limit.
+bool instrumentSettingsFit(const InstrumentRecord& stored);
+
+// The settings of a group.
+bool groupSettingsFit(const GroupRecord& stored);
