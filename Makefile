@@ -24,8 +24,9 @@ run: install
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
 
+# BENCH picks cases, e.g. make bench BENCH="streaming 1000".
 bench: build
-	@$(BUILD_DIR)/bench/vornel-bench
+	@$(BUILD_DIR)/bench/vornel-bench $(BENCH)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -1,10 +1,9 @@
-// Speed of the hot paths we care about. Not a test: it prints one line per case and always
-// succeeds. Each case file registers itself (BenchSupport.h).
+// Speed of the hot paths we care about. Not a test: it prints one line per case and succeeds
+// unless its arguments cannot be used. Each case file registers itself (BenchSupport.h).
 
 #include "BenchSupport.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    bench::runAll();
-    return 0;
+    return bench::runFromArguments(argc, argv);
 }

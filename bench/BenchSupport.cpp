@@ -3,47 +3,48 @@
 #include "engine/MInstrument.h"
 #include "engine/MVoice.h"
 
-#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <vector>
 
 namespace bench
 {
 namespace
 {
-struct Case
+struct Group
 {
     const char* name;
     CaseFunction run;
 };
 
-std::vector<Case>& cases()
+std::vector<Group>& groups()
 {
-    static std::vector<Case> all;
+    static std::vector<Group> all;
     return all;
 }
 
-const char* interpolationName(int32_t interpolation)
+int usage(const char* program)
 {
-    switch (interpolation)
-    {
-    case 0:
-        return "Low";
-    case 1:
-        return "Mid";
-    case 2:
-        return "High";
-    default:
-        return "Unknown";
-    }
+    std::string names;
+    for (const Group& g : groups())
+        names += std::string(names.empty() ? "" : "|") + g.name;
+    std::fprintf(stderr, "usage: %s [%s [VOICES...]]\n", program, names.c_str());
+    return 2;
+}
+
+bool parseVoices(const char* text, int& voices)
+{
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, voices);
+    return error == std::errc() && stop == end && voices > 0;
 }
 } // namespace
 
-double cpuSeconds()
+double threadCpuSeconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
@@ -64,41 +65,67 @@ int playingVoices(const MInstrument& instrument)
     return playing;
 }
 
-Measurement renderForAWhile(MInstrument& instrument)
+const char* interpolationName(int32_t interpolation)
 {
-    OutputBuffers outputs(blockSize);
-    Measurement m;
-    long blocks = 0;
-    const double start = cpuSeconds();
-    do
+    switch (interpolation)
     {
-        // Checking the clock every 16 blocks keeps its cost out of the figures.
-        for (int i = 0; i < 16; ++i)
-            instrument.renderBlock(outputs.channels(), outputChannels, blockSize);
-        blocks += 16;
-        m.cpuSeconds = cpuSeconds() - start;
-    } while (m.cpuSeconds < cpuSecondsPerCase);
-    m.audioSeconds = static_cast<double>(blocks) * blockSize / sampleRate;
-    return m;
+    case interpolationLow:
+        return "Low";
+    case interpolationMid:
+        return "Mid";
+    case interpolationHigh:
+        return "High";
+    default:
+        return "Unknown";
+    }
 }
 
-void report(const char* caseName, int voices, int32_t interpolation, const Measurement& m)
+std::string caseLine(const char* caseName, int voices, int32_t interpolation, double realtimeFactor)
 {
-    const double realtime = m.audioSeconds / m.cpuSeconds;
-    std::printf(
-        "bench %s voices=%d interpolation=%s voice_seconds_per_cpu_second=%.1f realtime_factor=%.2f\n",
-        caseName, voices, interpolationName(interpolation), realtime * voices, realtime);
+    char text[256];
+    std::snprintf(
+        text, sizeof text,
+        "bench %s voices=%d interpolation=%s voice_seconds_per_cpu_second=%.1f realtime_factor=%.2f",
+        caseName, voices, interpolationName(interpolation), realtimeFactor * voices, realtimeFactor);
+    return text;
+}
+
+void printLine(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
 Registration::Registration(const char* name, CaseFunction run)
 {
-    cases().push_back({name, run});
+    groups().push_back({name, run});
 }
 
-void runAll()
+int runFromArguments(int argc, const char* const* argv)
 {
-    for (const Case& c : cases())
-        c.run();
+    const char* program = argc > 0 ? argv[0] : "vornel-bench";
+    if (argc < 2)
+    {
+        for (const Group& g : groups())
+            g.run({});
+        return 0;
+    }
+
+    for (const Group& g : groups())
+    {
+        if (std::strcmp(g.name, argv[1]) != 0)
+            continue;
+        std::vector<int> voiceCounts;
+        for (int i = 2; i < argc; ++i)
+        {
+            int voices = 0;
+            if (!parseVoices(argv[i], voices))
+                return usage(program);
+            voiceCounts.push_back(voices);
+        }
+        g.run(voiceCounts);
+        return 0;
+    }
+    return usage(program);
 }
 } // namespace bench

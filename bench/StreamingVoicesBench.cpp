@@ -1,43 +1,50 @@
-// Voices streaming long samples from disk, rendered in 64-frame blocks paced in real time, as a
-// host's audio thread would: how much of the audio thread's time they take, how often a voice
-// reached a buffer before the streaming thread had refilled it, and how fast that thread reads.
+// Voices streaming long samples from disk, rendered in 64-frame blocks paced against the wall
+// clock, as a host's audio thread is: how much of the audio thread's time they take, how many
+// blocks missed their deadline, how often a voice reached a buffer before the streaming thread had
+// refilled it, how fast that thread reads, and the memory each voice holds.
+//
+// Block b is due at start + b x its duration. A block that is late because the one before it
+// overran renders at once rather than moving the following ones back: the audio clock keeps the
+// wall clock's pace, so an engine that cannot keep up shows in missed deadlines and in the
+// streaming thread's underruns, not in a slower clock. A block misses its deadline when rendering
+// it takes longer than its duration; one that finishes after its time on the wall clock is late,
+// which also counts the system waking the thread late, something a busy machine does to any
+// engine.
 
 #include "BenchSupport.h"
 
+#include "engine/MDSVoice.h"
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "tools/pack/WavWriter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <sys/prctl.h>
 #include <thread>
 #include <vector>
 
 namespace
 {
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 constexpr int pacedBlockSize = 64;
 constexpr int soundCount = 8;
 constexpr int soundSeconds = 30;
-constexpr double pacedSeconds = 5.0;
+constexpr double pacedSeconds = 15.0;
+constexpr int notesPerBlock = 4;
+constexpr double renderPercentile = 0.99;
 
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Long stereo 16-bit sounds on disk, one per octave band, made once for all cases.
+// Long stereo 16-bit sounds on disk, one per octave band, made once for all cases. Played up to
+// half an octave above their root, they last longer than a case.
 std::vector<std::string> makeSounds(const fs::path& folder)
 {
     std::vector<std::string> paths;
@@ -64,15 +71,8 @@ std::vector<std::string> makeSounds(const fs::path& folder)
     return paths;
 }
 
-void runCase(int voices, const std::vector<std::string>& sounds)
+bool addSounds(MInstrument& instrument, const std::vector<std::string>& sounds)
 {
-    MInstrument instrument;
-    instrument.record.diskStreaming = 1;
-    instrument.record.polyphony = voices;
-    instrument.record.interpolation = interpolationHigh;
-    instrument.buildVoices();
-    instrument.setSampleRate(bench::sampleRate);
-
     MGroup& group = *instrument.groups[0];
     for (size_t i = 0; i < sounds.size(); ++i)
     {
@@ -80,7 +80,7 @@ void runCase(int voices, const std::vector<std::string>& sounds)
         if (!sample->loaded)
         {
             std::fprintf(stderr, "bench streaming: cannot open %s\n", sounds[i].c_str());
-            return;
+            return false;
         }
         // Eight key bands, so that the voices read from all the sounds at different speeds.
         sample->record.keyLow = static_cast<int32_t>(i * 16);
@@ -89,51 +89,133 @@ void runCase(int voices, const std::vector<std::string>& sounds)
         sample->record.velocityHigh = 127;
         group.addSample(std::move(sample));
     }
+    return true;
+}
 
+// Memory each voice holds: its own stream buffers, and its share of the sounds' heads, which all
+// voices read.
+struct VoiceMemory
+{
+    double bufferBytes = 0.0;
+    double sharedHeadBytes = 0.0;
+};
+
+VoiceMemory voiceMemory(const MInstrument& instrument)
+{
+    double buffers = 0.0;
+    for (const auto& voice : instrument.voices)
+    {
+        if (const auto* streaming = dynamic_cast<const MDSVoice*>(voice.get()))
+        {
+            for (int b = 0; b < 2; ++b)
+                buffers += static_cast<double>(streaming->streamBuffers[b].capacity() * sizeof(float) +
+                                               streaming->streamBuffers16[b].capacity() * sizeof(int16_t));
+        }
+    }
+    double heads = 0.0;
+    for (const auto& group : instrument.groups)
+        for (const auto& sample : group->samples)
+            heads += static_cast<double>(sample->framesFloat.capacity() * sizeof(float) +
+                                         sample->frames16.capacity() * sizeof(int16_t));
+    const auto voices = static_cast<double>(std::max<size_t>(instrument.voices.size(), 1));
+    return {buffers / voices, heads / voices};
+}
+
+struct PacedRun
+{
+    long blocks = 0;
+    long missedDeadlines = 0;
+    long lateBlocks = 0;
+    double renderP99Seconds = 0.0;
+    double cpuSeconds = 0.0;
+    double wallSeconds = 0.0;
+};
+
+PacedRun renderPaced(MInstrument& instrument, int voices)
+{
     bench::OutputBuffers outputs(pacedBlockSize);
-
-    // Notes start a few per block, as a player's would, rather than all on one sample.
-    const auto blocks = static_cast<long>(pacedSeconds * bench::sampleRate / pacedBlockSize);
+    PacedRun run;
+    run.blocks = static_cast<long>(pacedSeconds * bench::sampleRate / pacedBlockSize);
+    std::vector<double> renderSeconds(static_cast<size_t>(run.blocks));
     const auto blockDuration =
         std::chrono::duration<double>(pacedBlockSize / static_cast<double>(bench::sampleRate));
-    const auto start = std::chrono::steady_clock::now();
-    double cpu = 0.0;
+    const auto scheduled = [&](long block)
+    { return std::chrono::duration_cast<Clock::duration>(blockDuration * static_cast<double>(block)); };
+
+    // Notes start a few per block, as a player's would, rather than all on one sample.
     int started = 0;
-    for (long b = 0; b < blocks; ++b)
+    const Clock::time_point start = Clock::now();
+    for (long b = 0; b < run.blocks; ++b)
     {
-        for (int n = 0; n < 4 && started < voices; ++n, ++started)
+        std::this_thread::sleep_until(start + scheduled(b));
+        for (int n = 0; n < notesPerBlock && started < voices; ++n, ++started)
             instrument.postMidiEvent(0x90, 0, (started * 37) % 128, 100, 0);
 
-        const double before = threadCpuSeconds();
+        const double cpuBefore = bench::threadCpuSeconds();
+        const Clock::time_point begin = Clock::now();
         instrument.renderBlock(outputs.channels(), bench::outputChannels, pacedBlockSize);
-        cpu += threadCpuSeconds() - before;
+        const Clock::time_point finish = Clock::now();
+        run.cpuSeconds += bench::threadCpuSeconds() - cpuBefore;
 
-        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                  blockDuration * static_cast<double>(b + 1)));
+        const double rendering = std::chrono::duration<double>(finish - begin).count();
+        renderSeconds[static_cast<size_t>(b)] = rendering;
+        run.missedDeadlines += rendering > blockDuration.count() ? 1 : 0;
+        run.lateBlocks += finish > start + scheduled(b + 1) ? 1 : 0;
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    const auto p99 = renderSeconds.begin() + static_cast<long>(renderPercentile * (run.blocks - 1));
+    std::nth_element(renderSeconds.begin(), p99, renderSeconds.end());
+    run.renderP99Seconds = *p99;
+    return run;
+}
+
+void runCase(int voices, const std::vector<std::string>& sounds)
+{
+    MInstrument instrument;
+    instrument.record.diskStreaming = 1;
+    instrument.record.polyphony = voices;
+    instrument.record.interpolation = interpolationHigh;
+    instrument.buildVoices();
+    instrument.setSampleRate(bench::sampleRate);
+    if (!addSounds(instrument, sounds))
+        return;
+
+    const PacedRun run = renderPaced(instrument, voices);
 
     const int playing = bench::playingVoices(instrument);
     if (playing != voices)
         std::fprintf(stderr, "bench streaming: %d of %d voices play at the end\n", playing, voices);
 
-    const double audioSeconds = static_cast<double>(blocks) * pacedBlockSize / bench::sampleRate;
-    const double realtime = audioSeconds / cpu;
-    std::printf("bench streaming voices=%d interpolation=High voice_seconds_per_cpu_second=%.1f "
-                "realtime_factor=%.2f underruns=%llu read_mb_per_second=%.1f\n",
-                voices, realtime * voices, realtime,
-                static_cast<unsigned long long>(instrument.streamUnderruns.load()),
-                static_cast<double>(instrument.streamBytesRead.load()) / wall / 1.0e6);
-    std::fflush(stdout);
+    const double audioSeconds = static_cast<double>(run.blocks) * pacedBlockSize / bench::sampleRate;
+    const VoiceMemory memory = voiceMemory(instrument);
+    char figures[400];
+    std::snprintf(
+        figures, sizeof figures,
+        " underruns=%llu read_mb_per_second=%.1f blocks=%ld missed_deadlines=%ld render_p99_ms=%.3f "
+        "budget_ms=%.3f late_blocks=%ld buffer_bytes_per_voice=%.0f shared_head_bytes_per_voice=%.0f",
+        static_cast<unsigned long long>(instrument.streamUnderruns.load()),
+        static_cast<double>(instrument.streamBytesRead.load()) / run.wallSeconds / 1.0e6, run.blocks,
+        run.missedDeadlines, run.renderP99Seconds * 1e3,
+        1e3 * pacedBlockSize / static_cast<double>(bench::sampleRate), run.lateBlocks, memory.bufferBytes,
+        memory.sharedHeadBytes);
+    bench::printLine(bench::caseLine("streaming", voices, interpolationHigh, audioSeconds / run.cpuSeconds) +
+                     figures);
 }
 
-void runStreamingCases()
+void runStreamingCases(const std::vector<int>& voiceCounts)
 {
     const fs::path folder = fs::temp_directory_path() / "vornel-bench-sounds";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     const auto sounds = makeSounds(folder);
-    for (int voices : {32, 128, 256})
+
+    // Without this the kernel may wake the thread up to 50 microseconds late for each block, a
+    // good part of a block's 1.45 ms.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+
+    const std::vector<int> defaults{32, 128, 256, 512, 1000};
+    for (int voices : voiceCounts.empty() ? defaults : voiceCounts)
         runCase(voices, sounds);
 }
 

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth
   ardour
+  libfluidsynth-dev  # the benchmark compares with fluidsynth
 )
 
 missing=()
