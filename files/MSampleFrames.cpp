@@ -163,10 +163,14 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
 
     const auto frames = static_cast<uint64_t>(bufferFrames);
     const SampleRecord& r = record;
+    const bool looping = r.loopMode >= loopModeLoop && r.loopEnd > r.loopStart;
+    // A window of a looping sound that starts at (or past) the loop's end starts where the loop
+    // has taken the voice: the previous window ended exactly at loopEnd.
+    if (looping && startFrame >= r.loopEnd)
+        startFrame = r.loopStart + (startFrame - r.loopEnd) % (r.loopEnd - r.loopStart);
     uint64_t next = 0;
-    // Only a window that starts inside a loop of at least one frame and runs past its end wraps.
-    const bool wraps = r.loopMode >= loopModeLoop && r.loopEnd > r.loopStart && startFrame < r.loopEnd &&
-                       r.loopEnd - startFrame < frames;
+    // Only a window that runs past the end of a loop of at least one frame wraps.
+    const bool wraps = looping && r.loopEnd - startFrame < frames;
     if (wraps)
     {
         const uint64_t first = r.loopEnd - startFrame;

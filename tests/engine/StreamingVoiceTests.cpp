@@ -143,6 +143,63 @@ TEST(StreamingVoice, LoopThatEndsInsideTheHeadContinuesWithoutRepeatingOrSkippin
     }
 }
 
+struct StreamedLoopCase
+{
+    const char* what;
+    uint32_t loopStart;
+    uint32_t loopEnd; // exclusive
+};
+
+// Buffers of 1000 frames: the head holds played frames 0-999, the buffers 1000-1999, 2000-2999 ...
+TEST(StreamingVoice, ALoopPlaysFromDiskExactlyAsFromMemoryWhereverItEnds)
+{
+    const StreamedLoopCase cases[] = {
+        {"loop of two buffers from the start", 0, 2000},
+        {"loop of three buffers after the head", 1000, 4000},
+        {"loop ending where the head ends", 0, 1000},
+        {"loop ending inside a buffer", 0, 2500},
+        {"loop ending exactly at a buffer boundary", 500, 3000},
+        {"loop ending just after a buffer boundary", 500, 3001},
+        {"loop ending just before a buffer boundary", 500, 2999},
+    };
+    for (const StreamedLoopCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string wav = writeRampWav(folder, 9000, 44100, pack::WavLoop{c.loopStart, c.loopEnd - 1});
+
+        MInstrument memory;
+        memory.record.diskStreaming = 0;
+        memory.record.polyphony = 1;
+        memory.buildVoices();
+        MSample fromMemory(&memory, wav, nullptr, 0);
+        ASSERT_TRUE(fromMemory.loaded);
+        fromMemory.record.attack = 0.0f;
+        fromMemory.record.ignoreVelocity = 1;
+        fromMemory.record.rootKey = 60;
+        fromMemory.updateDerived();
+        MVoice& memoryVoice = *memory.voices.at(0);
+        ASSERT_TRUE(memoryVoice.startNote(&fromMemory, 60, 100, 0));
+
+        StreamingFixture f(1000);
+        MSample& sample = f.load(wav);
+        ASSERT_EQ(sample.record.loopEnd, c.loopEnd);
+        ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+        const auto streamed = f.play(12000);
+
+        int64_t firstDifference = -1;
+        for (size_t i = 0; i < streamed.size(); ++i)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            memoryVoice.renderFrame(left, right);
+            if (streamed[i] != left && firstDifference < 0)
+                firstDifference = static_cast<int64_t>(i);
+        }
+        EXPECT_EQ(firstDifference, -1);
+    }
+}
+
 TEST(StreamingVoice, InterpolationAcrossAPartBoundaryUsesBothParts)
 {
     TempFolder folder;
