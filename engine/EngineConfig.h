@@ -69,4 +69,16 @@ inline constexpr int32_t maxPolyphony = 1024;
 inline constexpr int32_t maxStreamBufferFrames = 4194304;
 // Both at once would not fit: the streaming buffers of all voices together stay within this.
 inline constexpr int64_t maxVoiceBufferBytes = int64_t{1} << 30;
+
+// Stored values beyond these are no setting anyone meant, and some would overflow the engine's
+// arithmetic into values that are not numbers. Levels may lie far below what is audible, but not
+// far above it: the gains of a sample, its group, the instrument and the velocity stay finite
+// together even at these limits, through a full set of voices and the reverb.
+inline constexpr float maxStoredLevelDb = 100.0f;
+inline constexpr float minStoredLevelDb = -1000.0f;
+inline constexpr int32_t maxStoredVelocityDb = 100;  // velocityFloor and velocityOffset, either sign
+inline constexpr float maxStoredTimeMs = 3600000.0f; // envelope, glide and fade times, either sign
+inline constexpr float maxStoredProportion = 10.0f;  // pans, LFO depth, reverb level, either sign
+inline constexpr float maxStoredLfoRateHz = 1000.0f;
+inline constexpr float maxStoredFineTuneCents = 9600.0f;
 } // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 
-// The millisecond clock behind note start times, release-trigger fades and editor events.
-// Tests replace it with a clock they move by hand so that time-dependent cases are exact.
+// The millisecond wall clock that places the editor's events (offset -1) into a block. Tests
+// replace it with a clock they move by hand so that time-dependent cases are exact.
 
 class MClock
 {

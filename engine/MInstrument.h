@@ -15,6 +15,7 @@
 #include "MLFO.h"
 #include "MReverb.h"
 #include "MSpinLock.h"
+#include "MStreamClock.h"
 #include "Records.h"
 #include "VRQDelegate.h"
 #include "VRQThreadClient.h"
@@ -113,6 +114,7 @@ public:
     MGroup* currentGroup = nullptr;
     std::atomic<bool> suspended{false};
     bool sustainDown = false;
+    // Wall-clock time at which the current block began; it places editor events (offset -1).
     double blockStartTime = 0.0;
     int32_t lastNote = engine::defaultLastNote;
     VRQDelegate* delegate = nullptr;
@@ -158,6 +160,14 @@ private:
     void updatePanGains(float panValue);
 
     const MClock* clock = &MClock::system();
+
+    // Rendered time: when a note began for release triggers and voice order (audio thread).
+    MStreamClock streamClock;
+    double eventTimeMs = 0.0; // stream time of the event being handled
+
+    // Until the first block begins, an editor event has no block to be placed in: it goes at the
+    // start of the first one. Guarded by pendingEventsLock.
+    bool blockHasBegun = false;
 
     MSpinLock pendingEventsLock;
     MSpinLock activeGroupsLock;

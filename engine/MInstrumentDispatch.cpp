@@ -11,6 +11,7 @@
 #include "SharedTables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 
@@ -31,6 +32,17 @@ bool isDataByte(int32_t value)
 bool isNoteOff(uint8_t status, uint8_t data2)
 {
     return status == statusNoteOff || (status == statusNoteOn && data2 == 0);
+}
+
+// The output clip, which also turns a value that is not a number into silence, so that nothing a
+// broken sound or setting produces reaches the host.
+float clipped(float value)
+{
+    if (value >= -1.0f && value <= 1.0f)
+        return value;
+    if (value > 1.0f)
+        return 1.0f;
+    return value < -1.0f ? -1.0f : 0.0f;
 }
 } // namespace
 
@@ -56,7 +68,8 @@ void MInstrument::postMidiEvent(int32_t status, int32_t channel, int32_t data1, 
     {
         // Now, counted from the start of the block being rendered; the event is taken in by the
         // next block at that distance. Clamped so that no clock can overflow the offset.
-        const double samples = (time - blockStartTime) * static_cast<double>(rate) / 1000.0;
+        const double samples =
+            blockHasBegun ? (time - blockStartTime) * static_cast<double>(rate) / 1000.0 : 0.0;
         e.sampleOffset =
             static_cast<int32_t>(std::clamp(samples, static_cast<double>(std::numeric_limits<int32_t>::min()),
                                             static_cast<double>(std::numeric_limits<int32_t>::max())));
@@ -69,6 +82,7 @@ void MInstrument::renderBlock(float* const* channels, int32_t numChannels, int32
     for (int32_t c = 0; c < numChannels; ++c)
         std::fill_n(channels[c], std::max(numSamples, 0), 0.0f);
 
+    streamClock.beginBlock(relaxedLoad(sampleRate), numSamples);
     if (numChannels < 2 || suspended.load(std::memory_order_acquire))
         return;
 
@@ -102,6 +116,10 @@ void MInstrument::renderBlock(float* const* channels, int32_t numChannels, int32
         const float reverbLevel = relaxedLoad(record.reverbLevel);
         if (reverbLevel > 0.0f)
         {
+            // The reverb would keep a value that is not finite in its delay lines for ever.
+            for (int32_t c = 0; c < 2; ++c)
+                if (!std::isfinite(channels[c][i]))
+                    channels[c][i] = clipped(channels[c][i]);
             float wetLeft = 0.0f;
             float wetRight = 0.0f;
             reverb.process(channels[0][i], channels[1][i], wetLeft, wetRight);
@@ -109,7 +127,7 @@ void MInstrument::renderBlock(float* const* channels, int32_t numChannels, int32
             channels[1][i] += wetRight * reverbLevel;
         }
         for (int32_t c = 0; c < 2 * pairCount; ++c)
-            channels[c][i] = std::clamp(channels[c][i], -1.0f, 1.0f);
+            channels[c][i] = clipped(channels[c][i]);
     }
 }
 
@@ -121,6 +139,7 @@ void MInstrument::dispatchEventsUpTo(int32_t sampleIndex, bool last)
         std::lock_guard<MSpinLock> guard(pendingEventsLock);
         // Set under the lock: postMidiEvent reads it on the message thread.
         blockStartTime = time;
+        blockHasBegun = true;
         dispatchEvents.takeAllFrom(pendingEvents);
         readIndex = 0;
     }
@@ -131,6 +150,7 @@ void MInstrument::dispatchEventsUpTo(int32_t sampleIndex, bool last)
         // Unsigned: a negative offset waits for the block's last sample like one beyond the block.
         if (static_cast<uint32_t>(e.sampleOffset) > static_cast<uint32_t>(sampleIndex) && !last)
             return;
+        eventTimeMs = streamClock.msAt(sampleIndex);
         handleEvent(e);
         ++readIndex;
     }
@@ -159,7 +179,7 @@ void MInstrument::handleEvent(const MEvent& e)
                 if (!releaseTrigger)
                     triggerGroup(*group, d1, d2);
                 noteVelocity[d1] = d2;
-                noteOnTime[d1] = now();
+                noteOnTime[d1] = eventTimeMs;
             }
             else if (noteOff && releaseTrigger && !sustainDown)
             {
@@ -167,10 +187,10 @@ void MInstrument::handleEvent(const MEvent& e)
                 const float fade = relaxedLoad(group->record.releaseTriggerFade);
                 if (fade > 0.0f)
                 {
-                    // The longer the key was held, the softer the release sample.
-                    // Clamped before the conversion: a clock that ran backwards must not make it
-                    // overflow or leave the velocity range.
-                    const double elapsed = now() - noteOnTime[d1];
+                    // The longer the key was held, in rendered time, the softer the release
+                    // sample. Clamped before the conversion: a note-on time from before a change
+                    // of clock must not make it overflow or leave the velocity range.
+                    const double elapsed = eventTimeMs - noteOnTime[d1];
                     const double faded = static_cast<double>(fade) > elapsed
                                              ? (1.0 - elapsed / static_cast<double>(fade)) * velocity
                                              : 0.0;
@@ -298,7 +318,7 @@ void MInstrument::playSample(MSample& sample, uint8_t noteNumber, uint8_t veloci
     MVoice* voice = allocateVoice();
     if (voice == nullptr)
         return;
-    voice->setStartTime(now());
+    voice->setStartTime(eventTimeMs);
     voice->startNote(&sample, noteNumber, velocity, tag);
     lastNote = noteNumber;
 }

@@ -160,17 +160,24 @@ bool MVoice::renderFrame(float& left, float& right)
             glideRatio += glideStep;
         updatePitch();
     }
-    else if (instrument.pitchChanging || relaxedLoad(instrument.record.lfoDepth) > 0.0f)
+    else if (instrument.pitchChanging || relaxedLoad(instrument.record.lfoDepth) > 0.0f || lfoPitchApplied)
     {
+        // Once more after the depth has gone to 0, so that the last LFO detune does not stay.
         updatePitch();
     }
 
     const SampleRecord& r = s.record;
     if (r.loopMode == loopModeLoop)
     {
-        const double beyond = position + increment - static_cast<double>(r.loopEnd);
+        double beyond = position + increment - static_cast<double>(r.loopEnd);
         if (beyond >= 0.0)
+        {
+            // A step may pass over a loop shorter than itself more than once.
+            const double loopLength = static_cast<double>(r.loopEnd) - static_cast<double>(r.loopStart);
+            if (loopLength > 0.0 && beyond >= loopLength)
+                beyond = std::fmod(beyond, loopLength);
             position = static_cast<double>(r.loopStart) + beyond - increment;
+        }
     }
 
     position += increment;
@@ -326,7 +333,12 @@ void MVoice::readFrame(int64_t frame, bool, float& left, float& right)
 void MVoice::updatePitch()
 {
     float factor = instrument.pitchCurrent * glideRatio;
+    lfoPitchApplied = false;
     if (relaxedLoad(instrument.record.lfoDestination) == lfoDestinationPitch)
-        factor *= ratioForSemitones(instrument.lfo.value * relaxedLoad(instrument.record.lfoDepth));
+    {
+        const float depth = relaxedLoad(instrument.record.lfoDepth);
+        factor *= ratioForSemitones(instrument.lfo.value * depth);
+        lfoPitchApplied = depth != 0.0f;
+    }
     increment = baseIncrement * static_cast<double>(factor);
 }

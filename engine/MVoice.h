@@ -74,4 +74,6 @@ public:
     float glideMs = 0.0f;
     float prevLeft = 0.0f;
     float prevRight = 0.0f;
+    // The last updatePitch applied an LFO detune, which must be taken off when the depth goes to 0.
+    bool lfoPitchApplied = false;
 };

@@ -174,7 +174,7 @@ bool MInstrument::loadInstrumentFile(const std::string& path)
     // Reads a sample's stored record over it, fits its positions to its sound and adds it.
     const auto addWithStoredRecord = [&](MGroup& group, std::unique_ptr<MSample> sample)
     {
-        if (!in.fixed(sample->record))
+        if (!in.fixed(sample->record) || !sampleSettingsFit(sample->record))
             return false;
         // Reloading a streamed head moves the shared stream; the next entry starts where this one ended.
         const int64_t resumeAt = source.position();

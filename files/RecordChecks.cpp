@@ -4,7 +4,35 @@
 
 #include <cstdint>
 
-bool instrumentSettingsFit(const InstrumentRecord& stored)
+namespace
+{
+// Written so that a value that is not a number fails as well as one out of range.
+bool within(float value, float low, float high)
+{
+    return value >= low && value <= high;
+}
+
+bool isLevel(float db)
+{
+    return within(db, engine::minStoredLevelDb, engine::maxStoredLevelDb);
+}
+
+bool isTime(float ms)
+{
+    return within(ms, -engine::maxStoredTimeMs, engine::maxStoredTimeMs);
+}
+
+bool isProportion(float value)
+{
+    return within(value, -engine::maxStoredProportion, engine::maxStoredProportion);
+}
+
+bool isVelocityLevel(int32_t db)
+{
+    return db >= -engine::maxStoredVelocityDb && db <= engine::maxStoredVelocityDb;
+}
+
+bool structureFits(const InstrumentRecord& stored)
 {
     // A streaming instrument needs heads and buffers of at least one frame, and its voices'
     // buffers must fit in memory.
@@ -24,8 +52,27 @@ bool instrumentSettingsFit(const InstrumentRecord& stored)
     }
     return true;
 }
+} // namespace
 
-bool groupSettingsFit(const GroupRecord&)
+bool instrumentSettingsFit(const InstrumentRecord& stored)
 {
-    return true;
+    return structureFits(stored) && isTime(stored.glideTime) && isLevel(stored.volume) &&
+           isProportion(stored.pan) &&
+           within(stored.lfoRate, -engine::maxStoredLfoRateHz, engine::maxStoredLfoRateHz) &&
+           isProportion(stored.lfoDepth) && isProportion(stored.reverbLevel) &&
+           isVelocityLevel(stored.velocityFloor) && isVelocityLevel(stored.velocityOffset);
+}
+
+bool groupSettingsFit(const GroupRecord& stored)
+{
+    return isTime(stored.attackOffset) && isTime(stored.decayOffset) && isLevel(stored.sustainOffset) &&
+           isTime(stored.releaseOffset) && isTime(stored.releaseTriggerFade) && isLevel(stored.volume) &&
+           isProportion(stored.pan);
+}
+
+bool sampleSettingsFit(const SampleRecord& stored)
+{
+    return isLevel(stored.volume) && isProportion(stored.pan) && isTime(stored.attack) &&
+           isTime(stored.decay) && isLevel(stored.sustain) && isTime(stored.release) &&
+           within(stored.fineTune, -engine::maxStoredFineTuneCents, engine::maxStoredFineTuneCents);
 }

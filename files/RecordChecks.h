@@ -7,9 +7,13 @@
 
 #include "engine/Records.h"
 
-// The stored settings of an instrument: voice count and streaming buffers within their limits
-// and together within the voices' memory limit.
+// The stored settings of an instrument: voice count and streaming buffers within their limits and
+// together within the voices' memory limit; levels, times, pan, LFO and reverb settings finite
+// and within their limits.
 bool instrumentSettingsFit(const InstrumentRecord& stored);
 
-// The settings of a group.
+// The settings of a group: its envelope offsets, fade time, level and pan finite and within limits.
 bool groupSettingsFit(const GroupRecord& stored);
+
+// The settings of a sample: its level, pan, envelope and tuning finite and within limits.
+bool sampleSettingsFit(const SampleRecord& stored);

@@ -131,6 +131,22 @@ TEST_F(ModulationTest, SquareLfoOnPitchSwingsOneSemitoneEachWay)
     EXPECT_EQ(engine.voice(0).increment, static_cast<double>(centsRatio(-100)));
 }
 
+TEST_F(ModulationTest, PitchLeavesTheLfoDetuneWhenTheDepthFallsToZero)
+{
+    instrument.record.lfoShape = lfoShapeSquare;
+    instrument.record.lfoDestination = lfoDestinationPitch;
+    instrument.record.lfoDepthSource = lfoDepthSourceModWheel;
+    instrument.applySettings();
+    engine.controller(1, 127);
+    engine.noteOn(60);
+    engine.render(100);
+    ASSERT_EQ(engine.voice(0).increment, static_cast<double>(centsRatio(100)));
+
+    engine.controller(1, 0);
+    engine.render(3 * 44100);
+    EXPECT_EQ(engine.voice(0).increment, 1.0);
+}
+
 struct BendCase
 {
     int value;

@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -74,6 +76,40 @@ TEST_F(DispatchTest, EditorEventIsPlacedByTheTimeSinceTheBlockBegan)
     EXPECT_EQ(out[219], 0.0f);
     EXPECT_EQ(out[220], 0.25f);
 }
+
+struct FirstBlockCase
+{
+    int blockSize;
+    bool controllersResetFirst; // as a load does before the host's first block
+};
+
+std::ostream& operator<<(std::ostream& out, const FirstBlockCase& c)
+{
+    return out << "blocks of " << c.blockSize << (c.controllersResetFirst ? ", after a reset" : "");
+}
+
+class DispatchFirstBlock : public ::testing::TestWithParam<FirstBlockCase>
+{
+};
+
+// The clock stands at 1000 ms when nothing has been rendered yet: "now" has no block to be
+// counted from, and the next block is the first.
+TEST_P(DispatchFirstBlock, EventsPostedBeforeTheFirstBlockGoAtItsStart)
+{
+    const FirstBlockCase c = GetParam();
+    EngineHarness engine;
+    addMemorySample(engine.group(), constantSound(0.25f));
+    if (c.controllersResetFirst)
+        engine.instrument.resetControllers();
+    engine.noteOn(60, 127, c.controllersResetFirst ? 0 : -1);
+    const auto out = engine.render(c.blockSize, 2, c.blockSize)[0];
+    EXPECT_EQ(out[0], 0.25f);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, DispatchFirstBlock,
+                         ::testing::Values(FirstBlockCase{64, false}, FirstBlockCase{512, false},
+                                           FirstBlockCase{2048, false}, FirstBlockCase{64, true},
+                                           FirstBlockCase{512, true}, FirstBlockCase{2048, true}));
 
 TEST_F(DispatchTest, EmptyBlockDispatchesNothing)
 {
@@ -450,6 +486,24 @@ TEST_F(DispatchTest, ChannelGroupVoicesAnswerOnlyTheirChannel)
     EXPECT_TRUE(engine.voice(0).isReleasing());
 }
 
+// Voice order is the rendered order of the notes: with the wall clock standing still (an offline
+// render), the note started first is still the oldest.
+TEST(DispatchVoices, StealingTakesTheVoiceStartedFirstInRenderedTime)
+{
+    EngineHarness engine(2);
+    MSample& s = addMemorySample(engine.group(), constantSound(0.25f));
+    s.record.release = 0.0f;
+    s.updateDerived();
+    engine.noteOn(60, 127, 0);
+    engine.noteOn(62, 127, 10);
+    engine.noteOff(60, 20);     // its voice, the first, ends at once
+    engine.noteOn(64, 127, 30); // takes the first voice again
+    engine.noteOn(65, 127, 40); // must steal the voice of 62, the older one
+    engine.render(41);
+    EXPECT_EQ(engine.voice(0).getNote(), 64);
+    EXPECT_EQ(engine.voice(1).getNote(), 65) << "the stolen voice, silenced at once by its release of 0";
+}
+
 TEST_F(DispatchTest, ChokeGroupFadesVoicesOfTheSameChoke)
 {
     sample->record.chokeGroup = 7;
@@ -472,12 +526,13 @@ protected:
         releaseSample = &addMemorySample(group, constantSound(0.25f));
     }
 
-    // Holds key 60 for the given time, lets it go, and returns the voice of the release sample.
-    const MVoice* holdAndRelease(double heldMs)
+    // Holds key 60 for the given rendered time while the wall clock moves by wallMs, lets it go,
+    // and returns the voice of the release sample.
+    const MVoice* holdAndRelease(double heldMs, double wallMs)
     {
         engine.noteOn(60, 100);
-        engine.render(1);
-        engine.clock.advance(heldMs);
+        engine.render(static_cast<int>(heldMs * 44.1));
+        engine.clock.advance(wallMs);
         engine.noteOff(60);
         engine.render(1);
         for (const MVoice* voice : playingVoices())
@@ -494,25 +549,41 @@ protected:
     MSample* releaseSample = nullptr;
 };
 
-TEST_F(DispatchReleaseTrigger, VelocityFadesWithTheTimeTheKeyWasHeld)
+struct HeldCase
 {
-    const MVoice* voice = holdAndRelease(250.0);
-    ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(voice->velocityGain, gainForVelocity(75));
-    EXPECT_FALSE(voice->isReleasing()); // its own note-off is not for it
-}
+    const char* what;
+    double renderedMs;
+    double wallMs;
+    int velocity;
+};
 
-TEST_F(DispatchReleaseTrigger, HeldLongerThanTheFadePlaysAtVelocityZero)
+// The time a key was held is the rendered time between its note-on and note-off, so that an
+// offline render plays as live playback does, whatever the wall clock did meanwhile.
+TEST_F(DispatchReleaseTrigger, VelocityFadesWithTheRenderedTimeTheKeyWasHeld)
 {
-    const MVoice* voice = holdAndRelease(1500.0);
-    ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(voice->velocityGain, gainForVelocity(0));
+    const HeldCase cases[] = {
+        {"a quarter of the fade, live", 250.0, 250.0, 75},
+        {"longer than the fade, live", 1500.0, 1500.0, 0},
+        {"one second rendered offline in 26 ms", 1000.0, 26.0, 0},
+        {"a quarter of the fade, rendered offline at once", 250.0, 0.0, 75},
+        {"a quarter of the fade, with the host stalled for seconds", 250.0, 3000.0, 75},
+    };
+    for (const HeldCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const MVoice* voice = holdAndRelease(c.renderedMs, c.wallMs);
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(voice->velocityGain, gainForVelocity(c.velocity));
+        EXPECT_FALSE(voice->isReleasing()); // its own note-off is not for it
+        engine.controller(120, 0);
+        engine.render(100);
+    }
 }
 
 TEST_F(DispatchReleaseTrigger, PedalDownPlaysNoReleaseSample)
 {
     engine.controller(64, 127);
-    EXPECT_EQ(holdAndRelease(10.0), nullptr);
+    EXPECT_EQ(holdAndRelease(10.0, 10.0), nullptr);
     engine.controller(64, 0);
     engine.render(1);
     for (const MVoice* voice : playingVoices())
@@ -577,6 +648,56 @@ TEST_F(DispatchTest, OutputIsClippedToPlusMinusOne)
     EXPECT_EQ(engine.renderLeft(1)[0], 1.0f);
 }
 
+struct BrokenSoundCase
+{
+    const char* what;
+    float volumeDb;
+    float attackMs;
+    float frameValue;
+};
+
+std::ostream& operator<<(std::ostream& out, const BrokenSoundCase& c)
+{
+    return out << c.what;
+}
+
+class DispatchNonFinite : public ::testing::TestWithParam<BrokenSoundCase>
+{
+};
+
+// However a voice comes to produce values that are not numbers (settings that bypassed the
+// reader's checks, a float sound holding them), the host gets silence or full scale, and the
+// reverb, which would keep them in its delay lines for good, never sees them.
+TEST_P(DispatchNonFinite, NothingThatIsNotANumberReachesTheOutputsOrTheReverb)
+{
+    const BrokenSoundCase c = GetParam();
+    EngineHarness engine;
+    engine.instrument.record.reverbLevel = 0.5f;
+    MSample& s = addMemorySample(engine.group(), constantSound(c.frameValue));
+    s.record.volume = c.volumeDb;
+    s.record.attack = c.attackMs;
+    s.updateDerived();
+
+    engine.noteOn(60);
+    const auto playing = engine.render(4410);
+    engine.instrument.stopAllVoices();
+    const auto tail = engine.render(5 * 44100);
+    for (const auto* out : {&playing, &tail})
+        for (const auto& channel : *out)
+            for (const float v : channel)
+                ASSERT_TRUE(v >= -1.0f && v <= 1.0f) << v;
+    EXPECT_LT(std::abs(tail[0].back()), 1e-4f) << "the reverb's tail dies away";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, DispatchNonFinite,
+                         ::testing::Values(BrokenSoundCase{"volume 1000 dB", 1000.0f, 0.0f, 0.25f},
+                                           BrokenSoundCase{"attack not a number", 0.0f,
+                                                           std::numeric_limits<float>::quiet_NaN(), 0.25f},
+                                           BrokenSoundCase{"frames not a number", 0.0f, 0.0f,
+                                                           std::numeric_limits<float>::quiet_NaN()},
+                                           BrokenSoundCase{"infinite frames", 0.0f, 0.0f,
+                                                           std::numeric_limits<float>::infinity()}));
+
 TEST_F(DispatchTest, PerKeyAndControllerTablesKeepTheirSizesAndInitialValues)
 {
     const MInstrument& instrument = engine.instrument;
@@ -589,10 +710,11 @@ TEST_F(DispatchTest, PerKeyAndControllerTablesKeepTheirSizesAndInitialValues)
         EXPECT_EQ(instrument.noteOnTime[i], 0.0);
         EXPECT_EQ(instrument.controllerValue[i], 0);
     }
+    engine.render(441);
     engine.noteOn(127, 1);
     engine.controller(127, 99);
     engine.render(1);
     EXPECT_EQ(instrument.noteVelocity[127], 1);
-    EXPECT_EQ(instrument.noteOnTime[127], engine.clock.ms);
+    EXPECT_EQ(instrument.noteOnTime[127], 10.0) << "rendered time in ms";
     EXPECT_EQ(instrument.controllerValue[127], 99);
 }

@@ -317,6 +317,24 @@ TEST_F(VoiceTest, LoopPlaysItsLastFrameThenItsFirst)
     EXPECT_EQ(out[300], 100 * step);
 }
 
+TEST_F(VoiceTest, ALoopShorterThanOneStepKeepsThePositionInsideIt)
+{
+    MemorySound sound;
+    sound.frames = rampFrames(300, step);
+    sound.loopMode = loopModeLoop;
+    sound.loopStart = 100;
+    sound.loopEnd = 102;
+    addSample(sound);
+    engine.noteOn(84); // two octaves up: four frames per sample
+    const auto out = engine.renderLeft(20000);
+    ASSERT_EQ(engine.voice(0).increment, 4.0);
+    EXPECT_TRUE(engine.voice(0).isPlaying());
+    EXPECT_GE(engine.voice(0).position, 100.0);
+    EXPECT_LT(engine.voice(0).position, 102.0);
+    for (size_t i = 26; i < out.size(); ++i)
+        ASSERT_TRUE(out[i] == 100 * step || out[i] == 101 * step) << "output sample " << i;
+}
+
 class VoiceEnd : public ::testing::TestWithParam<int32_t>
 {
 };

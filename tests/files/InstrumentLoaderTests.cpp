@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using testfiles::Bytes;
@@ -524,6 +525,94 @@ TEST(InstrumentLoader, ADamagedFileFailsAndLeavesTheInstrumentAsARefusedVersionD
         EXPECT_TRUE(sameRecord(f.instrument.record, recordBefore));
         EXPECT_EQ(f.voices(), voicesBefore);
         EXPECT_EQ(f.instrument.embeddedStream, nullptr);
+    }
+}
+
+// Values that are not numbers, or so far out that the engine's arithmetic would overflow into
+// values that are not numbers, would reach the outputs and stay in the reverb for good.
+TEST(InstrumentLoader, StoredValuesThatAreNotNumbersOrAbsurdFailTheLoad)
+{
+    enum class In
+    {
+        instrument,
+        group,
+        sample,
+    };
+    struct Case
+    {
+        const char* what;
+        In record;
+        size_t field;
+        float value;
+        bool loads;
+    };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"sample volume 1000 dB", In::sample, offsetof(SampleRecord, volume), 1000.0f, false},
+        {"sample attack not a number", In::sample, offsetof(SampleRecord, attack), nan, false},
+        {"sample release infinite", In::sample, offsetof(SampleRecord, release), inf, false},
+        {"sample pan not a number", In::sample, offsetof(SampleRecord, pan), nan, false},
+        {"sample tuning of 1e30 cents", In::sample, offsetof(SampleRecord, fineTune), 1e30f, false},
+        {"sample sustain not a number", In::sample, offsetof(SampleRecord, sustain), nan, false},
+        {"group volume infinite", In::group, offsetof(GroupRecord, volume), inf, false},
+        {"group attack offset not a number", In::group, offsetof(GroupRecord, attackOffset), nan, false},
+        {"group fade not a number", In::group, offsetof(GroupRecord, releaseTriggerFade), nan, false},
+        {"group pan of 1e20", In::group, offsetof(GroupRecord, pan), 1e20f, false},
+        {"instrument volume not a number", In::instrument, offsetof(InstrumentRecord, volume), nan, false},
+        {"instrument LFO depth infinite", In::instrument, offsetof(InstrumentRecord, lfoDepth), -inf, false},
+        {"instrument LFO rate not a number", In::instrument, offsetof(InstrumentRecord, lfoRate), nan, false},
+        {"instrument reverb level 1e9", In::instrument, offsetof(InstrumentRecord, reverbLevel), 1e9f, false},
+        {"instrument glide not a number", In::instrument, offsetof(InstrumentRecord, glideTime), nan, false},
+        // Values a player would set, or that only sound odd.
+        {"sample volume +24 dB", In::sample, offsetof(SampleRecord, volume), 24.0f, true},
+        {"sample volume -144 dB", In::sample, offsetof(SampleRecord, volume), -144.0f, true},
+        {"sample release of a minute", In::sample, offsetof(SampleRecord, release), 60000.0f, true},
+        {"group attack offset -5000 ms", In::group, offsetof(GroupRecord, attackOffset), -5000.0f, true},
+        {"instrument LFO rate 20 Hz", In::instrument, offsetof(InstrumentRecord, lfoRate), 20.02f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoaderFixture f;
+        const pack::InstrumentDescription d = testfiles::instrumentOf({{f.wav("a.wav")}});
+        std::vector<uint8_t> bytes = testfiles::readFile(f.write(d));
+        int64_t at = 0;
+        switch (c.record)
+        {
+        case In::instrument:
+            at = recordOffset(d);
+            break;
+        case In::group:
+            at = testfiles::find(bytes, "Group 1") + 8;
+            break;
+        case In::sample:
+            at = static_cast<int64_t>(bytes.size() - sizeof(SampleRecord)); // the file's last record
+            break;
+        }
+        std::memcpy(bytes.data() + at + c.field, &c.value, sizeof c.value);
+        EXPECT_EQ(f.instrument.loadInstrumentFile(f.writeBytes(bytes)), c.loads);
+        EXPECT_EQ(f.instrument.groups.size(), c.loads ? 1u : 0u);
+    }
+
+    const struct
+    {
+        size_t field;
+        int32_t value;
+        bool loads;
+    } velocityCases[] = {
+        {offsetof(InstrumentRecord, velocityFloor), -60, true},
+        {offsetof(InstrumentRecord, velocityFloor), 1000000, false},
+        {offsetof(InstrumentRecord, velocityOffset), INT32_MIN, false},
+    };
+    for (const auto& c : velocityCases)
+    {
+        SCOPED_TRACE(c.value);
+        LoaderFixture f;
+        const pack::InstrumentDescription d = testfiles::instrumentOf({{f.wav("a.wav")}});
+        std::vector<uint8_t> bytes = testfiles::readFile(f.write(d));
+        patchI32(bytes, recordOffset(d) + static_cast<int64_t>(c.field), c.value);
+        EXPECT_EQ(f.instrument.loadInstrumentFile(f.writeBytes(bytes)), c.loads);
     }
 }
 
