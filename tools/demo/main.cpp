@@ -1,9 +1,11 @@
 // vornel-demo: makes the demo instrument from synthesised audio, and the MIDI phrase that plays it.
 //
-//   vornel-demo OUTPUT_FOLDER
+//   vornel-demo OUTPUT_FOLDER [FACE_FOLDER]
 //
 // writes OUTPUT_FOLDER/Demo.vrq (audio embedded, so the one file is the whole instrument),
-// OUTPUT_FOLDER/phrase.mid, and the WAV files it was made from in OUTPUT_FOLDER/samples.
+// OUTPUT_FOLDER/phrase.mid, and the WAV files it was made from in OUTPUT_FOLDER/samples. The
+// instrument's player face is FACE_FOLDER/DemoFace.png under FACE_FOLDER/DemoLayout.xml (both made
+// by vornel-facegen); without FACE_FOLDER it shows the built-in face.
 
 #include "DemoSounds.h"
 #include "MidiPhrase.h"
@@ -12,6 +14,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -50,6 +54,25 @@ bool addSample(pack::GroupEntry& group, const fs::path& wav, const demo::Tone& t
     return true;
 }
 
+bool readFile(const fs::path& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool readFace(const fs::path& folder, pack::InstrumentDescription& instrument)
+{
+    std::string picture;
+    if (!readFile(folder / "DemoFace.png", picture) ||
+        !readFile(folder / "DemoLayout.xml", instrument.layoutXml))
+        return false;
+    instrument.faceImage.assign(picture.begin(), picture.end());
+    return true;
+}
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "vornel-demo: %s\n", message.c_str());
@@ -59,9 +82,9 @@ int fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf(stderr, "usage: vornel-demo OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: vornel-demo OUTPUT_FOLDER [FACE_FOLDER]\n");
         return 2;
     }
     const fs::path folder = argv[1];
@@ -79,6 +102,8 @@ int main(int argc, char** argv)
     instrument.record.diskStreaming = instrument.record.storedDiskStreaming = 0;
     instrument.record.polyphony = instrument.record.storedPolyphony = 64;
     instrument.record.reverbLevel = 0.15f;
+    if (argc == 3 && !readFace(argv[2], instrument))
+        return fail(std::string("cannot read the demo's face in ") + argv[2]);
 
     pack::GroupEntry keys;
     keys.name = "Soft Keys";

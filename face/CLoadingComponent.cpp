@@ -1,0 +1,30 @@
+#include "CLoadingComponent.h"
+
+#include "FaceConfig.h"
+
+CLoadingComponent::CLoadingComponent() : hintLabel("Hint", face::pleaseWaitText)
+{
+    hintLabel.setJustificationType(juce::Justification::centred);
+    addAndMakeVisible(progressBar);
+    addAndMakeVisible(hintLabel);
+    addAndMakeVisible(spinner);
+}
+
+CLoadingComponent::~CLoadingComponent()
+{
+    removeAllChildren();
+}
+
+void CLoadingComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(face::lightGrey);
+}
+
+void CLoadingComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    spinner.setBounds((w - face::spinnerSize) / 2, (h - 125) / 2, face::spinnerSize, face::spinnerSize);
+    hintLabel.setBounds(0, spinner.getBottom() + 10, w, 50);
+    progressBar.setBounds(50, hintLabel.getBottom() + 10, w - 100, 25);
+}

@@ -1,0 +1,110 @@
+// Layouts made to hurt: absurd sizes and counts, deep nesting, lying base-64 counts. The face must
+// stay within its named limits and never crash.
+
+#include "FaceFixture.h"
+
+#include "face/FaceConfig.h"
+#include "face/XmlNestingDepth.h"
+
+namespace
+{
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    result.reserve(text.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+} // namespace
+
+TEST(XmlNestingDepth, CountsWhatTheParserWouldOpen)
+{
+    struct Case
+    {
+        const char* text;
+        int depth;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"<a/>", 1},
+        {"<?xml version=\"1.0\"?><a><b/><c><d/></c></a>", 3},
+        {"<a><!-- <b><c><d> --></a>", 1},
+        {"<a><![CDATA[<b><c>]]></a>", 1},
+        {"<a x=\"<b>\" y='/>'><c/></a>", 2},
+        {"<!DOCTYPE a><a><b></b><b></b></a>", 2},
+        {"<a><b><c>", 3}, // unclosed elements still count
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(xmlNestingDepth(c.text, 100), c.depth);
+    }
+    EXPECT_EQ(xmlNestingDepth(juce::String(repeated("<a>", 1000)), 10), 11) << "stops once past the limit";
+}
+
+TEST_F(FaceTest, DeepNestingIsRefusedBeforeTheParserRecurses)
+{
+    // Deep enough to overflow the stack of a recursive parser many times over.
+    const int depth = 2000000;
+    build("<Player>" + repeated("<a>", depth) + repeated("</a>", depth) + "</Player>");
+    ASSERT_EQ(messageBox.shown.size(), 1u);
+    EXPECT_EQ(messageBox.shown[0].first, "Layout XML Format Error");
+    EXPECT_TRUE(face().components.isEmpty());
+
+    messageBox.shown.clear();
+    build(playerLayout(repeated("<a>", face::maxNestingDepth - 1) +
+                       repeated("</a>", face::maxNestingDepth - 1) + "<label/>"));
+    EXPECT_TRUE(messageBox.shown.empty()) << "nesting up to the limit is read";
+    EXPECT_EQ(face().labels.size(), 1);
+}
+
+TEST_F(FaceTest, SizesAndPositionsAreClamped)
+{
+    build("<Player width=\"99999999999\" height=\"-40\"><label x=\"2147483647\" y=\"-2147483647\" "
+          "width=\"2147483647\" height=\"-7\"/></Player>");
+    EXPECT_EQ(face().getWidth(), face::maxFaceSize);
+    EXPECT_EQ(face().getHeight(), 0);
+    EXPECT_EQ(
+        control(0).getBounds(),
+        juce::Rectangle<int>(face::maxControlPosition, -face::maxControlPosition, face::maxControlSize, 0));
+}
+
+TEST_F(FaceTest, ControlAndImageCountsStopAtTheirLimits)
+{
+    const std::string picture = imageElement("1", 1, 1);
+    build(playerLayout("<Images>" + repeated(picture, face::maxLayoutImages + 10) + "</Images>" +
+                       repeated("<label/>", face::maxControls + 10)));
+    EXPECT_EQ(face().layoutImages.size(), face::maxLayoutImages);
+    EXPECT_EQ(face().labels.size(), face::maxControls);
+    EXPECT_EQ(face().getNumChildComponents(), face::maxControls);
+}
+
+TEST_F(FaceTest, LyingByteCountsAreSkipped)
+{
+    const std::string good = imageElement("3", 4, 4);
+    build(playerLayout("<Images><1>2000000000.ABCD</1><2>-5.ABCD</2><4>99999999999999999999999.A</4>" + good +
+                       "</Images><knob 1=\"3\"/>"));
+    EXPECT_EQ(face().layoutImages.size(), 1);
+    EXPECT_EQ(dynamic_cast<CKnob&>(control(0)).getImage().getWidth(), 4);
+}
+
+TEST_F(FaceTest, PictureDeclaringAHugeSizeIsNotDecoded)
+{
+    // A real PNG whose header claims 100000 x 100000 pixels (40 GB decoded).
+    juce::MemoryBlock png = pngBytes(2, 2);
+    auto* bytes = static_cast<uint8_t*>(png.getData());
+    for (const size_t offset : {16u, 20u})
+    {
+        bytes[offset] = 0x00;
+        bytes[offset + 1] = 0x01;
+        bytes[offset + 2] = 0x86;
+        bytes[offset + 3] = 0xa0;
+    }
+    build(playerLayout("<Images><7>" + png.toBase64Encoding().toStdString() + "</7></Images><meter 1=\"7\"/>",
+                       10, 10),
+          png);
+    EXPECT_FALSE(face().getBackgroundImage().isValid());
+    EXPECT_TRUE(face().layoutImages.isEmpty());
+    EXPECT_EQ(face().meters[0]->getImage().getWidth(), 2) << "the meter falls back to the built-in picture";
+}
