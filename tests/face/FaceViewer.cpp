@@ -4,11 +4,12 @@
 //   vornel-faceview [--scale S] [--seconds N] [INSTRUMENT.vrq]
 //
 // Without an instrument it shows the built-in face. --scale sets JUCE's global scale factor;
-// --seconds closes the window after N seconds. JUCE installs its X error handlers when it opens
-// the display.
+// --seconds closes the window after N seconds.
 
 #include "face/CLookAndFeel.h"
 #include "face/CPlayerGUI.h"
+
+#include "XErrorHandler.h"
 
 #include <cstdio>
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
             instrumentPath = arg;
     }
 
+    installXErrorHandler();
     const juce::ScopedJuceInitialiser_GUI juce;
     CLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel(&look);

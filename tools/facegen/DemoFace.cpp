@@ -58,15 +58,15 @@ std::vector<Control> demoControls()
     controls.push_back(control("Button", 308, 92, 24, 22, {{"1", juce::String(previousImage)}, {"2", "6"}}));
     controls.push_back(control("Button", 334, 92, 24, 22, {{"1", juce::String(nextImage)}, {"2", "7"}}));
     controls.push_back(control("Button", 456, 64, 62, 22,
-                               {{"2", "8"}, {"8", "INFO"}, {"16777572", "ff3a3e44"}, {"16777573", amber}}));
+                               {{"2", "8"}, {"8", "INFO"}, {"16777572", "ffb4b9c0"}, {"16777573", amber}}));
 
     // Key switches: note buttons that play the demo's switch keys and light up when the host does.
     controls.push_back(
         control("Button", 548, 64, 70, 22,
-                {{"2", "10"}, {"10", "24"}, {"8", "KEYS"}, {"16777572", "ff2e3237"}, {"16777573", amber}}));
+                {{"2", "10"}, {"10", "24"}, {"8", "KEYS"}, {"16777572", "ffb4b9c0"}, {"16777573", amber}}));
     controls.push_back(
         control("Button", 548, 92, 70, 22,
-                {{"2", "10"}, {"10", "26"}, {"8", "PLUCK"}, {"16777572", "ff2e3237"}, {"16777573", amber}}));
+                {{"2", "10"}, {"10", "26"}, {"8", "PLUCK"}, {"16777572", "ffb4b9c0"}, {"16777573", amber}}));
     controls.push_back(
         control("Button", 628, 80, 24, 22, {{"1", juce::String(undefinedImage)}, {"2", "9"}}, "PANIC"));
 
