@@ -1,0 +1,64 @@
+#include "XvfbDisplay.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+XvfbDisplay::~XvfbDisplay()
+{
+    if (server > 0)
+    {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+}
+
+bool XvfbDisplay::ensureDisplay()
+{
+    const char* current = std::getenv("DISPLAY");
+    if (current != nullptr && *current != 0)
+        return true;
+
+    int ready[2];
+    if (pipe(ready) != 0)
+        return false;
+    const std::string fd = std::to_string(ready[1]);
+    const char* arguments[] = {"Xvfb",    "-displayfd", fd.c_str(),     "-nolisten", "tcp",
+                               "-screen", "0",          "1280x1024x24", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    const int spawned =
+        posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(arguments), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (spawned != 0)
+    {
+        server = -1;
+        close(ready[0]);
+        return false;
+    }
+
+    // The server writes its display number when it is ready; end of file means it gave up.
+    std::string number;
+    char c = 0;
+    ssize_t got = 0;
+    while ((got = read(ready[0], &c, 1)) == 1 || (got < 0 && errno == EINTR))
+    {
+        if (got == 1 && c == '\n')
+            break;
+        if (got == 1)
+            number += c;
+    }
+    close(ready[0]);
+    if (number.empty())
+        return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
