@@ -24,7 +24,9 @@ void CLoadingComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    spinner.setBounds((w - face::spinnerSize) / 2, (h - 125) / 2, face::spinnerSize, face::spinnerSize);
-    hintLabel.setBounds(0, spinner.getBottom() + 10, w, 50);
-    progressBar.setBounds(50, hintLabel.getBottom() + 10, w - 100, 25);
+    spinner.setBounds((w - face::spinnerSize) / 2, (h - face::overlayColumnHeight) / 2, face::spinnerSize,
+                      face::spinnerSize);
+    hintLabel.setBounds(0, spinner.getBottom() + face::overlayGap, w, face::hintHeight);
+    progressBar.setBounds(face::progressBarMargin, hintLabel.getBottom() + face::overlayGap,
+                          w - 2 * face::progressBarMargin, face::progressBarHeight);
 }

@@ -4,10 +4,10 @@
 
 CLookAndFeel::CLookAndFeel()
 {
-    setColour(juce::TextButton::buttonColourId, juce::Colour(0xfffffafa));
+    setColour(juce::TextButton::buttonColourId, face::textButtonColour);
     setColour(juce::ScrollBar::thumbColourId, face::lightGrey);
-    setColour(juce::ProgressBar::backgroundColourId, juce::Colour(0xff00ffff));
-    setColour(juce::ProgressBar::foregroundColourId, juce::Colour(0xff87ceeb));
+    setColour(juce::ProgressBar::backgroundColourId, face::progressBackgroundColour);
+    setColour(juce::ProgressBar::foregroundColourId, face::progressForegroundColour);
 }
 
 juce::Font CLookAndFeel::getPopupMenuFont()

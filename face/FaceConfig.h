@@ -48,8 +48,14 @@ inline constexpr int meterTickMs = 50;
 // Faders.
 inline constexpr float faderDefaultValue = 1.0f;
 
-// Busy overlay and spinner.
+// Busy overlay and spinner. The spinner, the hint below it and the progress bar below that form
+// a column centred in the overlay.
 inline constexpr int spinnerSize = 50;
+inline constexpr int overlayColumnHeight = 125;
+inline constexpr int overlayGap = 10;
+inline constexpr int hintHeight = 50;
+inline constexpr int progressBarMargin = 50;
+inline constexpr int progressBarHeight = 25;
 inline constexpr int spinnerTickMs = 75;
 inline constexpr int petalFadeMs = 500;
 inline constexpr float petalAngleStep = 0.0833f;
@@ -57,8 +63,11 @@ inline const juce::Colour petalColour{0xff808080};
 inline constexpr float petalRingAlpha = 0.3f;
 inline constexpr float litPetalAlpha = 0.8f;
 
-// Popup menus of the look-and-feel.
+// The look-and-feel.
 inline constexpr float popupMenuFontHeight = 15.0f;
+inline const juce::Colour textButtonColour{0xfffffafa};         // snow
+inline const juce::Colour progressBackgroundColour{0xff00ffff}; // cyan
+inline const juce::Colour progressForegroundColour{0xff87ceeb}; // sky blue
 
 // Texts the user sees.
 inline constexpr const char* productName = "Vornel";
