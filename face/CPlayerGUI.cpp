@@ -3,6 +3,7 @@
 #include "BuiltInPictures.h"
 #include "ColourAttributes.h"
 #include "ComboItems.h"
+#include "DocumentTypeFilter.h"
 #include "FaceConfig.h"
 #include "LayoutBase64.h"
 #include "LayoutPicture.h"
@@ -94,8 +95,8 @@ void CPlayerGUI::loadLayout()
                           ? face::defaultFaceImage()
                           : decodeLayoutPicture(instrument.faceImage.data(), faceBytes, facePixels);
 
-    const juce::String text =
-        juce::String::fromUTF8(instrument.layoutXml.data(), static_cast<int>(instrument.layoutXml.size()));
+    const std::string layout = withoutDocumentType(instrument.layoutXml);
+    const juce::String text = juce::String::fromUTF8(layout.data(), static_cast<int>(layout.size()));
     // JUCE's parser recurses once per level: a hostile depth must never reach it.
     if (xmlNestingDepth(text, face::maxNestingDepth) > face::maxNestingDepth)
     {

@@ -3,6 +3,7 @@
 
 #include "FaceFixture.h"
 
+#include "face/DocumentTypeFilter.h"
 #include "face/FaceConfig.h"
 #include "face/XmlNestingDepth.h"
 
@@ -107,4 +108,37 @@ TEST_F(FaceTest, PictureDeclaringAHugeSizeIsNotDecoded)
     EXPECT_FALSE(face().getBackgroundImage().isValid());
     EXPECT_TRUE(face().layoutImages.isEmpty());
     EXPECT_EQ(face().meters[0]->getImage().getWidth(), 2) << "the meter falls back to the built-in picture";
+}
+
+TEST_F(FaceTest, EntitiesDeclaredInTheDocumentAreNotExpanded)
+{
+    // JUCE's parser expands the entities a document type declaration defines, recursively and
+    // without a limit: an entity that names itself would recurse until the stack runs out.
+    build("<!DOCTYPE Player [<!ENTITY a \"x&a;\">]><Player width=\"30\"><label 8=\"&a;\"/><label "
+          "8=\"&amp;\"/></Player>");
+    EXPECT_TRUE(messageBox.shown.empty());
+    EXPECT_EQ(face().getWidth(), 30);
+    ASSERT_EQ(face().labels.size(), 2);
+    EXPECT_EQ(face().labels[1]->getText(), "&") << "the standard entities still apply";
+}
+
+TEST(DocumentTypeFilter, BlanksDeclarationsAndKeepsTheRestInPlace)
+{
+    struct Case
+    {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"<a/>", "<a/>"},
+        {"<!DOCTYPE a><a/>", "            <a/>"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY b \"c\">]><a/>",
+         "<?xml version=\"1.0\"?>" + std::string(30, ' ') + "<a/>"},
+        {"<!DOCTYPE a [<!ENTITY b", std::string(23, ' ')},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(withoutDocumentType(c.text), c.expected);
+    }
 }
