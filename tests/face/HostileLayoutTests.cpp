@@ -142,3 +142,14 @@ TEST(DocumentTypeFilter, BlanksDeclarationsAndKeepsTheRestInPlace)
         EXPECT_EQ(withoutDocumentType(c.text), c.expected);
     }
 }
+
+TEST_F(FaceTest, CharacterReferencesOutsideUnicodeAreHarmless)
+{
+    for (const char* value : {"&#xFFFFFFFF;", "&#99999999999;", "&#0;", "&#xD800;", "&#x110000;", "&#;", "&"})
+    {
+        SCOPED_TRACE(value);
+        build(playerLayout(std::string("<label 8=\"") + value + "\"/><label 2=\"" + value + "\"/>"));
+        EXPECT_LE(face().labels.size(), 2);
+        face().createComponentSnapshot(face().getLocalBounds()); // and they paint
+    }
+}
