@@ -261,7 +261,7 @@ juce::Image makeArrowButton(int size, bool pointsRight)
         g.setColour(juce::Colours::white.withAlpha(pressed ? 0.05f : 0.14f));
         g.drawRoundedRectangle(area.reduced(0.5f), 3.0f, 1.0f);
 
-        const auto c = area.getCentre().translated(pressed ? 0.0f : 0.0f, pressed ? 0.5f : 0.0f);
+        const auto c = area.getCentre().translated(0.0f, pressed ? 0.5f : 0.0f);
         const float a = static_cast<float>(size) * 0.18f;
         juce::Path arrow;
         if (pointsRight)
