@@ -1,10 +1,11 @@
 #include "CVRN.h"
 
+#include "CNativeDialogs.h"
 #include "IdentityRecord.h"
+#include "InstrumentLibrary.h"
 #include "OwnFile.h"
 
 #include "editor/CVRNGUI.h"
-#include "files/InstrumentFile.h"
 
 CVRN::BusesProperties CVRN::makeBusesProperties()
 {
@@ -16,39 +17,43 @@ CVRN::BusesProperties CVRN::makeBusesProperties()
     return buses;
 }
 
-CVRN::CVRN() : juce::AudioProcessor(makeBusesProperties()), juce::Thread(plugin::loadingThreadName)
+CVRN::CVRN() : CVRN(CVRNSetup{}) {}
+
+CVRN::CVRN(CVRNSetup setup)
+    : juce::AudioProcessor(makeBusesProperties()), juce::Thread(plugin::loadingThreadName),
+      dialogs(setup.dialogs != nullptr ? std::move(setup.dialogs) : std::make_unique<CNativeDialogs>()),
+      messageThreadPickUpTimeout(setup.messageThreadPickUpTimeout), gate([this] { handover.wake(); })
 {
-    openSettings();
+    openSettings(setup.settingsFile);
 
     for (auto& peak : outputPeaks)
         peak.store(0.0f, std::memory_order_relaxed);
 
     const std::string moduleFile = ownfile::modulePath();
     const std::string pluginFile = moduleFile.empty() ? std::string() : ownfile::pluginFileFor(moduleFile);
-    instrumentsFolder = juce::String::fromUTF8(ownfile::instrumentsFolderFor(pluginFile).c_str());
+    instrumentsFolder = setup.instrumentsFolder.isNotEmpty()
+                            ? setup.instrumentsFolder
+                            : juce::String::fromUTF8(ownfile::instrumentsFolderFor(pluginFile).c_str());
 
     const identity::Identity id = identity::readIdentityFromFile(moduleFile);
     pluginName = juce::String::fromUTF8(identity::trimmed(id.effectName).c_str());
     vendorName = juce::String::fromUTF8(identity::trimmed(id.vendorName).c_str());
 
-    scanLibrary();
+    InstrumentLibrary library = scanInstrumentLibrary(juce::File(instrumentsFolder));
+    libraryFiles.swapWith(library.files);
+    libraryNames.swapWith(library.names);
 
-    currentInstrumentIndex = -1;
     instrument.delegate = this;
-    loadInProgress = false;
-    lastLoadSucceeded = true;
-
     if (!libraryFiles.isEmpty())
         requestInstrumentLoad(0, {}, false, true);
 }
 
 CVRN::~CVRN()
 {
+    // The running read stops at its next progress report, and a question it is waiting to put to
+    // the user is withdrawn. The members go only once the thread has really ended.
     signalThreadShouldExit();
-    for (int waited = 0; isThreadRunning() && waited < plugin::destructorWaitMs;
-         waited += plugin::destructorPollMs)
-        juce::Thread::sleep(plugin::destructorPollMs);
-    // The instrument is destroyed before the thread object: a load must never outlive it.
+    handover.wake();
     stopThread(-1);
 
     if (settings != nullptr)
@@ -57,7 +62,7 @@ CVRN::~CVRN()
     instrument.delegate = nullptr;
 }
 
-void CVRN::openSettings()
+void CVRN::openSettings(const juce::File& settingsFile)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = plugin::settingsApplicationName;
@@ -68,28 +73,15 @@ void CVRN::openSettings()
     options.ignoreCaseOfKeyNames = true;
     options.storageFormat = juce::PropertiesFile::storeAsBinary;
     options.millisecondsBeforeSaving = plugin::settingsSaveDelayMs;
-    settings = std::make_unique<juce::PropertiesFile>(options);
-}
 
-void CVRN::scanLibrary()
-{
-    const juce::File folder(instrumentsFolder);
-    if (!folder.isDirectory())
-        return;
-
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles))
-    {
-        const juce::File file = entry.getFile();
-        const std::string path = file.getFullPathName().toStdString();
-        std::string vendor;
-        peekInstrumentText(path, vendor, true);
-        if (vendor.empty())
-            continue;
-        std::string name;
-        peekInstrumentText(path, name, false);
-        libraryFiles.add(file);
-        libraryNames.add(juce::String::fromUTF8(name.c_str()));
-    }
+    // The user's application data folder (~/.config here), as on the other platforms.
+    const juce::File file = settingsFile != juce::File()
+                                ? settingsFile
+                                : juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                      .getChildFile(options.folderName)
+                                      .getChildFile(options.applicationName)
+                                      .withFileExtension(options.filenameSuffix);
+    settings = std::make_unique<juce::PropertiesFile>(file, options);
 }
 
 const juce::String CVRN::getName() const
@@ -147,29 +139,6 @@ juce::AudioProcessorEditor* CVRN::createEditor()
     return new CVRNGUI(*this);
 }
 
-int CVRN::getNumPrograms()
-{
-    return 1;
-}
-
-int CVRN::getCurrentProgram()
-{
-    return 0;
-}
-
-void CVRN::setCurrentProgram(int) {}
-
-const juce::String CVRN::getProgramName(int)
-{
-    return {};
-}
-
-void CVRN::changeProgramName(int, const juce::String&) {}
-
-void CVRN::getStateInformation(juce::MemoryBlock&) {}
-
-void CVRN::setStateInformation(const void*, int) {}
-
 int CVRN::getNumRows()
 {
     return libraryNames.size();
@@ -178,66 +147,14 @@ int CVRN::getNumRows()
 void CVRN::paintListBoxItem(int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
     if (rowIsSelected)
-        g.fillAll(juce::Colours::lightblue);
-    g.setColour(juce::Colours::black);
-    g.drawText(libraryNames[rowNumber], 4, 0, width - 8, height, juce::Justification::centredLeft, true);
+        g.fillAll(juce::Colour::fromRGB(56, 117, 215));
+    else
+        g.fillAll(rowNumber % 2 == 0 ? juce::Colours::white : juce::Colour::fromRGB(237, 243, 254));
+    g.setColour(rowIsSelected ? juce::Colours::white : juce::Colours::black);
+    g.drawText(libraryNames[rowNumber], 2, 0, width - 4, height, juce::Justification::centredLeft, true);
 }
 
-bool CVRN::loadProgress(float, const std::string&, const std::string&)
+void CVRN::listBoxItemDoubleClicked(int row, const juce::MouseEvent&)
 {
-    return !threadShouldExit();
-}
-
-void CVRN::requestInstrumentLoad(int index, const juce::String& path, bool force, bool synchronous)
-{
-    juce::String resolvedPath = path;
-    if (index >= 0 && index < libraryFiles.size() && path.isEmpty())
-    {
-        resolvedPath = libraryFiles[index].getFullPathName();
-    }
-    else if (!libraryFiles.isEmpty())
-    {
-        for (int i = 0; i < libraryFiles.size(); ++i)
-            if (libraryFiles[i].getFullPathName() == path)
-            {
-                index = i;
-                break;
-            }
-    }
-
-    {
-        const juce::ScopedLock guard(requestLock);
-        if (resolvedPath == currentInstrumentPath && !force)
-            return;
-        if (resolvedPath.isEmpty())
-            return;
-        currentInstrumentPath = resolvedPath;
-        currentInstrumentIndex = index;
-        loadInProgress = true;
-    }
-
-    if (synchronous)
-    {
-        run();
-        return;
-    }
-    if (!isThreadRunning())
-        startThread(juce::Thread::Priority::low);
-}
-
-void CVRN::run()
-{
-    juce::String path;
-    {
-        const juce::ScopedLock guard(requestLock);
-        path = currentInstrumentPath;
-    }
-
-    suspendProcessing(true);
-    instrument.setSuspended(true);
-    lastLoadSucceeded = instrument.loadInstrumentFile(path.toStdString());
-    instrument.setSuspended(false);
-    suspendProcessing(false);
-
-    loadInProgress = false;
+    requestInstrumentLoad(row, {}, false, false);
 }

@@ -2,12 +2,20 @@
 
 // The plug-in's audio processor: the one object a host creates per plug-in instance. It owns the
 // instrument, presents sixteen stereo outputs, turns each block's MIDI into engine events, renders
-// the block through the engine and keeps the output peaks the editor's meters show. It also holds
-// the instrument library and runs loads, synchronously or on its loading thread.
+// the block through the engine and keeps the output peaks the editor's meters show. It holds the
+// instrument library (the host's programs), the settings file and the saved state, and runs every
+// load, synchronously or on its loading thread, answering the reader's questions about progress
+// and missing samples.
 //
-// Threads: the host's audio thread calls processBlock; the message thread owns the editor and
-// reads and resets outputPeaks; the loading thread runs loads with processing suspended.
+// Threads: the host's audio thread calls processBlock; the message thread owns the editor, shows
+// dialogs and reads and resets outputPeaks; the loading thread runs asynchronous loads with
+// processing suspended; hosts call state and program functions on threads of their choice.
 
+#include "CDialogs.h"
+#include "CEditorDelegate.h"
+#include "CVRNSetup.h"
+#include "LoadGate.h"
+#include "MessageThreadHandover.h"
 #include "OutputPeaks.h"
 #include "PluginConfig.h"
 
@@ -15,14 +23,17 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class CVRN : public juce::AudioProcessor, public juce::ListBoxModel, public VRQDelegate, public juce::Thread
 {
 public:
+    // The plug-in as a host makes it: library beside its own file, the user's settings file, the
+    // desktop's dialogs.
     CVRN();
+    explicit CVRN(CVRNSetup setup);
     ~CVRN() override;
 
     // juce::AudioProcessor
@@ -51,22 +62,50 @@ public:
     int getNumRows() override;
     void paintListBoxItem(int rowNumber, juce::Graphics& g, int width, int height,
                           bool rowIsSelected) override;
+    void listBoxItemDoubleClicked(int row, const juce::MouseEvent& event) override;
 
-    // VRQDelegate
+    // VRQDelegate (loading thread, or the thread of a synchronous load; activeGroupsChanged on any
+    // thread, the audio thread included).
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
+    void activeGroupsChanged() override;
+    void locateMissingSample(const std::string& missingPath, char* newPath) override;
 
-    // juce::Thread: performs one load.
+    // juce::Thread: performs one asynchronous load.
     void run() override;
 
-    // The one entry for loading an instrument: a library index, or a full path; see the library.
+    // The one entry for loading an instrument: a library index, or a full path. A synchronous
+    // request returns when the instrument has been read and any pending state applied.
     void requestInstrumentLoad(int index, const juce::String& path, bool force, bool synchronous);
+
+    // The file to use for a sample that could not be opened: found below its expected folder,
+    // below the remembered folder, or below a folder the user picks; empty when none is found.
+    juce::String relocateSample(const juce::String& missingPath);
+
+    // Lays the pending saved state over the instrument and discards it. Called with loads held off.
+    void applyPendingState();
+
+    // The editor, for as long as it exists (message thread).
+    void attachEditor(CEditorDelegate& editor);
+    void detachEditor(CEditorDelegate& editor);
+
+    // The instrument requested last and its library index (-1 or out of range when it is not a
+    // library file). Any thread.
+    juce::String getCurrentInstrumentPath() const;
+    int getCurrentInstrumentIndex() const;
+
+    // Whether the engine changed its active groups since the last call; the editor asks on its
+    // timer, since the change may be announced on the audio thread. Any thread.
+    bool takeActiveGroupsChange() { return activeGroupsChangedSinceAsked.exchange(false); }
+
+    // The samples of the last load that could not be found and were left out.
+    juce::StringArray getMissingSamples() const;
 
     MInstrument instrument;
 
+    // Filled once by the constructor, then never changed: any thread may read them.
     juce::Array<juce::File> libraryFiles;
     juce::StringArray libraryNames;
-    juce::String currentInstrumentPath;
-    int currentInstrumentIndex = -1;
+
     std::atomic<bool> loadInProgress{false};
     std::atomic<bool> lastLoadSucceeded{true};
     std::unique_ptr<juce::PropertiesFile> settings;
@@ -79,11 +118,75 @@ public:
     OutputPeaks outputPeaks{};
 
 private:
-    static BusesProperties makeBusesProperties();
-    void openSettings();
-    void scanLibrary();
+    // What the loading thread is doing; a request decides by it whether to start the thread.
+    enum class LoaderPhase
+    {
+        idle,      // not running
+        starting,  // started, has not taken its path yet: it will read the newest request
+        reading,   // a new request is only recorded
+        finishing, // past its read, about to end: a new request starts it again
+    };
 
-    juce::CriticalSection requestLock; // guards currentInstrumentPath against the loading thread
+    enum class Acceptance
+    {
+        refused,          // same instrument without force, or nothing to load
+        applyPendingOnly, // forced with no path
+        accepted,
+    };
+
+    // Lets the editor catch up on the message thread after loads accepted or finished elsewhere.
+    class EditorCatchUp : public juce::AsyncUpdater
+    {
+    public:
+        explicit EditorCatchUp(CVRN& processorToNotify) : owner(processorToNotify) {}
+        void handleAsyncUpdate() override { owner.catchUpEditor(); }
+
+    private:
+        CVRN& owner;
+    };
+
+    static BusesProperties makeBusesProperties();
+    void openSettings(const juce::File& settingsFile);
+
+    void requestLoad(int index, juce::String path, bool force, bool synchronous,
+                     std::unique_ptr<juce::MemoryBlock> state);
+    Acceptance accept(int index, const juce::String& path, bool force);
+    void startLoader();
+    void loadHoldingGate(juce::String path);
+    void applyPendingStateNow();
+    bool canWaitForMessageThread() const;
+    std::optional<juce::File> askForSampleFolder(const juce::String& fileName,
+                                                 const juce::String& searchPath);
+    juce::String fileNameToSave() const;
+
+    void tellEditorLoadAccepted();
+    void tellEditorLoadFinished();
+    void catchUpEditor();
+    void finishLoadOnMessageThread();
+
+    std::unique_ptr<CDialogs> dialogs;
+    const std::chrono::milliseconds messageThreadPickUpTimeout;
+
+    // Guards the request fields below.
+    juce::CriticalSection requestLock;
+    juce::String currentInstrumentPath;
+    int currentInstrumentIndex = -1;
+    std::unique_ptr<juce::MemoryBlock> pendingState;
+    LoaderPhase loaderPhase = LoaderPhase::idle;
+    bool readAgain = false; // a load asked for from inside the running one, read when it ends
+    juce::StringArray missingSamples;
+
+    LoadGate gate;
+    MessageThreadHandover handover;
+    std::atomic<bool> messageThreadUnreachable{false}; // for the rest of the running load
+
+    std::mutex editorLock; // held while the loading thread reports progress to the editor
+    std::atomic<CEditorDelegate*> editor{nullptr};
+    std::atomic<bool> overlayWanted{false};
+    std::atomic<bool> finishWanted{false};
+    EditorCatchUp editorCatchUp{*this};
+
+    std::atomic<bool> activeGroupsChangedSinceAsked{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CVRN)
 };

@@ -21,7 +21,22 @@ inline constexpr const char* settingsSuffix = "dat";
 inline constexpr const char* settingsFolderName = "Vornel";
 inline constexpr const char* settingsMacSubfolder = "Application Support";
 inline constexpr int settingsSaveDelayMs = 3000;
+inline constexpr const char* loadInstrumentKey = "load instrument";
+inline constexpr const char* missingFolderKey = "missing folder";
 
-inline constexpr int destructorWaitMs = 1000;
-inline constexpr int destructorPollMs = 2;
+// Loading.
+inline constexpr const char* loadFailedTitle = "Vornel";
+inline constexpr const char* loadFailedMessage = "Unable to load this instrument.";
+inline constexpr const char* locateSampleTitlePrefix = "Locate Sample Folder for ";
+// How long a question for the user may wait for the message thread to pick it up before the load
+// goes on without asking: a message thread that does not dispatch for this long is taken to be
+// blocked, possibly on the very load that asks.
+inline constexpr int messageThreadPickUpTimeoutMs = 10000;
+
+// Saved state: the instrument file's name (at most this many bytes with its zero byte), then the
+// instrument record, the group count and the current group, then the group records.
+inline constexpr int stateNameBufferBytes = 1024;
+inline constexpr int stateGroupCountOffset = 592;
+inline constexpr int stateCurrentGroupOffset = 596;
+inline constexpr int stateFirstGroupOffset = 600;
 } // namespace plugin

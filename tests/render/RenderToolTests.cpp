@@ -226,3 +226,19 @@ TEST_F(RenderTool, RefusesBadInputWithAMessage)
         EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << "\n" << result.output;
     }
 }
+
+TEST_F(RenderTool, ReportsTheSamplesItCannotFindAndPlaysTheRest)
+{
+    const std::string midi = folder.path("notes.mid");
+    writeMidi(midi, {{60, 0, 480}});
+    const std::string instrument = writeInstrument("i.vrq", false, false, 44100);
+    const std::string sound = folder.path("sound.wav");
+    const TempFolder elsewhere;
+    std::rename(sound.c_str(), elsewhere.path("sound.wav").c_str());
+
+    // Nobody could answer a folder chooser here: the tool must neither ask nor wait.
+    const auto result =
+        runRender(quoted(instrument) + " " + quoted(midi) + " " + quoted(folder.path("out.wav")));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("sample not found, left out: " + sound), std::string::npos) << result.output;
+}

@@ -3,6 +3,7 @@
 
 #include "RenderOptions.h"
 
+#include "files/FilesConfig.h"
 #include "plugin/CVRN.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,6 +20,30 @@ namespace
 constexpr double silentTailSeconds = 0.5;
 constexpr double maxTailSeconds = 10.0;
 constexpr float silenceThreshold = 1.0e-5f;
+
+// Nobody is there to answer: a missing sample is still searched for, then reported.
+class NoDialogs : public CDialogs
+{
+public:
+    bool canAsk() override { return false; }
+    std::optional<juce::File> chooseFolder(const juce::String&, const juce::File&) override
+    {
+        return std::nullopt;
+    }
+    void showMessage(const juce::String&, const juce::String&) override {}
+    void showWaitCursor(bool) override {}
+};
+
+void reportMissingSamples(const CVRN& processor)
+{
+    const juce::StringArray missing = processor.getMissingSamples();
+    for (const auto& path : missing)
+        std::fprintf(stderr, "vornel-render: sample not found, left out: %s\n", path.toRawUTF8());
+    // The reader stops looking after this many; later missing samples are left out unreported.
+    if (missing.size() >= files::maxFailedPrompts)
+        std::fprintf(stderr, "vornel-render: more samples may be missing; only the first %d are reported\n",
+                     files::maxFailedPrompts);
+}
 
 int fail(const juce::String& message)
 {
@@ -112,7 +137,9 @@ int main(int argc, char** argv)
     if (!readMidiEvents(midiFile, options->sampleRate, events, midiError))
         return fail(midiError);
 
-    auto processor = std::make_unique<CVRN>();
+    CVRNSetup setup;
+    setup.dialogs = std::make_unique<NoDialogs>();
+    auto processor = std::make_unique<CVRN>(std::move(setup));
     if (options->instrumentPath != "-")
     {
         const juce::File instrumentFile =
@@ -123,6 +150,7 @@ int main(int argc, char** argv)
         if (!processor->lastLoadSucceeded)
             return fail("unable to load the instrument " + instrumentFile.getFullPathName());
     }
+    reportMissingSamples(*processor);
 
     const int block = options->blockSize;
     processor->setNonRealtime(true);
