@@ -87,44 +87,55 @@ void CPlayerGUI::loadLayout()
     for (int i = getNumChildComponents(); --i >= 0;)
         removeChildComponent(i);
     clearLayout();
+    backgroundImage = decodeFaceImage();
+    if (const std::unique_ptr<juce::XmlElement> root = parseLayout())
+    {
+        setSize(clampedSize(*root, "width", face::defaultFaceWidth, face::maxFaceSize),
+                clampedSize(*root, "height", face::defaultFaceHeight, face::maxFaceSize));
+        readElements(*root);
+    }
+    repaint();
+}
 
-    int64_t facePixels = face::maxImagePixels;
-    const size_t faceBytes =
-        std::min(instrument.faceImage.size(), static_cast<size_t>(std::max(0, instrument.faceImageSize)));
-    backgroundImage = instrument.faceImageSize < 1
-                          ? face::defaultFaceImage()
-                          : decodeLayoutPicture(instrument.faceImage.data(), faceBytes, facePixels);
+juce::Image CPlayerGUI::decodeFaceImage() const
+{
+    if (instrument.faceImageSize < 1)
+        return face::defaultFaceImage();
+    int64_t pixels = face::maxImagePixels;
+    const size_t bytes = std::min(instrument.faceImage.size(), static_cast<size_t>(instrument.faceImageSize));
+    return decodeLayoutPicture(instrument.faceImage.data(), bytes, pixels);
+}
 
+std::unique_ptr<juce::XmlElement> CPlayerGUI::parseLayout()
+{
     const std::string layout = withoutDocumentType(instrument.layoutXml);
     const juce::String text = juce::String::fromUTF8(layout.data(), static_cast<int>(layout.size()));
     // JUCE's parser recurses once per level: a hostile depth must never reach it.
     if (xmlNestingDepth(text, face::maxNestingDepth) > face::maxNestingDepth)
     {
         messageBox.show(face::layoutFormatErrorTitle, face::tooDeepMessage);
-        repaint();
-        return;
+        return nullptr;
     }
     juce::XmlDocument document(text);
-    const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
     if (root == nullptr)
     {
         messageBox.show(face::layoutFormatErrorTitle, document.getLastParseError());
-        repaint();
-        return;
+        return nullptr;
     }
     if (!isNamed(*root, face::playerElement))
     {
         messageBox.show(face::productName, face::noPlayerNodeMessage);
-        repaint();
-        return;
+        return nullptr;
     }
+    return root;
+}
 
-    setSize(clampedSize(*root, "width", face::defaultFaceWidth, face::maxFaceSize),
-            clampedSize(*root, "height", face::defaultFaceHeight, face::maxFaceSize));
-
+void CPlayerGUI::readElements(const juce::XmlElement& root)
+{
     pixelsLeft = face::maxLayoutPixels;
     int controlElements = 0;
-    for (const juce::XmlElement* element : root->getChildIterator())
+    for (const juce::XmlElement* element : root.getChildIterator())
     {
         if (isNamed(*element, face::imagesElement))
         {
@@ -141,7 +152,6 @@ void CPlayerGUI::loadLayout()
         addAndMakeVisible(control);
         components.add(control);
     }
-    repaint();
 }
 
 void CPlayerGUI::readImages(const juce::XmlElement& section)

@@ -16,6 +16,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cstdint>
+#include <memory>
 
 class CPlayerGUI : public juce::Component
 {
@@ -52,6 +53,10 @@ public:
     juce::Array<juce::Component*> components;
 
 private:
+    juce::Image decodeFaceImage() const;
+    // The layout's document element; null, after telling the user, when the layout cannot be read.
+    std::unique_ptr<juce::XmlElement> parseLayout();
+    void readElements(const juce::XmlElement& root);
     void readImages(const juce::XmlElement& section);
     juce::Component* createControl(const juce::XmlElement& element);
     void applyAttributes(juce::Component& control, const juce::XmlElement& element);
