@@ -9,6 +9,8 @@
 #include "LayoutPicture.h"
 #include "XmlNestingDepth.h"
 
+#include <cmath>
+
 namespace
 {
 bool isNamed(const juce::XmlElement& element, const char* name)
@@ -24,6 +26,15 @@ int clampedAttribute(const juce::XmlElement& element, const char* name, int abse
 int clampedSize(const juce::XmlElement& element, const char* name, int absent, int limit)
 {
     return juce::jlimit(0, limit, element.getIntAttribute(name, absent));
+}
+
+// The height a label's font gets: clamped, and a height that is no number at all (JUCE reads
+// "nan" as one) counts as the smallest.
+float fontHeightFor(double attribute)
+{
+    if (std::isnan(attribute))
+        return face::minFontHeight;
+    return juce::jlimit(face::minFontHeight, face::maxFontHeight, static_cast<float>(attribute));
 }
 
 int noteValue(int value)
@@ -319,9 +330,7 @@ void CPlayerGUI::applyAttributes(juce::Component& control, const juce::XmlElemen
     stored.set("6", typeface);
     stored.set("7", fontHeight);
     if (label != nullptr)
-        label->setFont(juce::Font(
-            typeface, juce::jlimit(face::minFontHeight, face::maxFontHeight, static_cast<float>(fontHeight)),
-            juce::Font::plain));
+        label->setFont(juce::Font(typeface, fontHeightFor(fontHeight), juce::Font::plain));
 
     const juce::String keyRange = element.getStringAttribute("4");
     if (keyboard != nullptr && keyRange.isNotEmpty())

@@ -153,3 +153,19 @@ TEST_F(FaceTest, CharacterReferencesOutsideUnicodeAreHarmless)
         face().createComponentSnapshot(face().getLocalBounds()); // and they paint
     }
 }
+
+TEST_F(FaceTest, DegenerateValuesAreHarmless)
+{
+    build(
+        playerLayout("<Images>" + imageElement("1", 1, 5) + imageElement("2", 5, 1) +
+                     "</Images><button 1=\"1\"/><knob 1=\"2\"/><meter 1=\"1\"/><fader 1=\"1\" height=\"1\"/>"
+                     "<label 8=\"a\" 7=\"nan\"/><label 8=\"b\" 7=\"inf\"/><label 8=\"c\" 7=\"-inf\"/>"
+                     "<keyboard 4=\",\" width=\"1\" height=\"1\"/><Combo 2=\"102\" width=\"0\"/>"));
+    ASSERT_EQ(face().labels.size(), 3);
+    for (auto* label : face().labels)
+    {
+        EXPECT_GE(label->getFont().getHeight(), 0.1f);
+        EXPECT_LE(label->getFont().getHeight(), 10000.0f);
+    }
+    face().createComponentSnapshot(face().getLocalBounds());
+}
