@@ -157,7 +157,9 @@ juce::String layoutText(const std::vector<Control>& controls)
     format.addDefaultHeader = false;
     format.newLineChars = "\n";
     format.lineWrapLength = 1 << 20;
-    return player.toString(format);
+    return "<!-- The demo instrument's face, made by vornel-facegen (tools/facegen): edit that, not this. "
+           "-->\n" +
+           player.toString(format);
 }
 
 juce::Image drawPicture(const std::vector<Control>& controls)
