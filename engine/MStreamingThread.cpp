@@ -11,10 +11,14 @@ namespace
 {
 constexpr int maxWakeCount = 999;
 
-// Process-wide state. The registry lock guards the client list, the count of live instruments
-// and the thread's start and stop; the streaming thread holds it for each pass over the clients.
+// Process-wide state. The lifecycle lock makes registering and unregistering one at a time,
+// from the first change of the list to the end of the thread's start or stop: a start can then
+// never fall between the last instrument's leave and the join of the thread it stopped. The
+// registry lock guards the client list and the thread object; the streaming thread holds it for
+// each pass over the clients, so it is never held across the join.
 struct StreamingState
 {
+    std::mutex lifecycleLock;
     std::mutex registryLock;
     std::vector<VRQThreadClient*> clientRegistry;
     // Made once and never replaced, so that the audio thread can release it without a lock.
@@ -50,6 +54,7 @@ namespace streaming
 void registerClient(VRQThreadClient* client)
 {
     auto& s = state();
+    std::lock_guard<std::mutex> oneAtATime(s.lifecycleLock);
     std::lock_guard<std::mutex> guard(s.registryLock);
     s.clientRegistry.push_back(client);
     if (s.clientRegistry.size() == 1 && !s.thread.joinable())
@@ -62,6 +67,7 @@ void registerClient(VRQThreadClient* client)
 void unregisterClient(VRQThreadClient* client)
 {
     auto& s = state();
+    std::lock_guard<std::mutex> oneAtATime(s.lifecycleLock);
     std::thread finished;
     {
         std::lock_guard<std::mutex> guard(s.registryLock);

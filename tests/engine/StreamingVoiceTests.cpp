@@ -277,3 +277,29 @@ TEST(StreamingThread, IsSharedByAllInstrumentsAndStopsWithTheLast)
     EXPECT_EQ(streaming::clientCount(), before);
     EXPECT_EQ(streaming::isRunning(), before > 0);
 }
+
+// The last instrument stops the thread while another may be starting it: each round on one
+// thread can be the last instrument's destruction just as the other makes the next first one.
+TEST(StreamingThread, InstrumentsMadeAndDestroyedOnTwoThreadsAtOnceNeverHang)
+{
+    const int before = streaming::clientCount();
+    const auto rounds = []
+    {
+        for (int i = 0; i < 100; ++i)
+            MInstrument instrument;
+    };
+    std::thread first(rounds);
+    std::thread second(rounds);
+    first.join();
+    second.join();
+    EXPECT_EQ(streaming::clientCount(), before);
+    EXPECT_EQ(streaming::isRunning(), before > 0);
+
+    // The thread that the next instrument starts serves it.
+    TempFolder folder;
+    StreamingFixture f(1000);
+    MSample& sample = f.load(writeRampWav(folder, 9000));
+    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+    const auto out = f.play(5000);
+    EXPECT_EQ(out.back(), rampValue(4999));
+}
