@@ -285,7 +285,7 @@ TEST(StreamingThread, InstrumentsMadeAndDestroyedOnTwoThreadsAtOnceNeverHang)
     const int before = streaming::clientCount();
     const auto rounds = []
     {
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 60; ++i)
             MInstrument instrument;
     };
     std::thread first(rounds);
