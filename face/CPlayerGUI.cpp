@@ -7,7 +7,7 @@
 #include "FaceConfig.h"
 #include "LayoutBase64.h"
 #include "LayoutPicture.h"
-#include "XmlNestingDepth.h"
+#include "XmlShape.h"
 
 #include <cmath>
 
@@ -121,10 +121,17 @@ std::unique_ptr<juce::XmlElement> CPlayerGUI::parseLayout()
 {
     const std::string layout = withoutDocumentType(instrument.layoutXml);
     const juce::String text = juce::String::fromUTF8(layout.data(), static_cast<int>(layout.size()));
-    // JUCE's parser recurses once per level: a hostile depth must never reach it.
-    if (xmlNestingDepth(text, face::maxNestingDepth) > face::maxNestingDepth)
+    // JUCE's parser recurses once per level and spends many times a document's size on its
+    // elements: a hostile shape must never reach it.
+    const XmlShape shape = scanXmlShape(text);
+    if (shape.depth > face::maxNestingDepth)
     {
         messageBox.show(face::layoutFormatErrorTitle, face::tooDeepMessage);
+        return nullptr;
+    }
+    if (shape.elements > face::maxLayoutElements || shape.attributes > face::maxLayoutAttributes)
+    {
+        messageBox.show(face::layoutFormatErrorTitle, face::tooLargeMessage);
         return nullptr;
     }
     juce::XmlDocument document(text);

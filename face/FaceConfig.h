@@ -23,6 +23,8 @@ inline constexpr int maxControlPosition = 16384;       // control x and y, eithe
 inline constexpr int maxControls = 4096;               // control elements read from one layout
 inline constexpr int maxLayoutImages = 1024;           // pictures read from the images sections
 inline constexpr int maxNestingDepth = 256;            // element nesting the parser is allowed to see
+inline constexpr int64_t maxLayoutElements = 65536;    // elements of one layout, of any kind
+inline constexpr int64_t maxLayoutAttributes = 262144; // attributes of all its elements together
 inline constexpr int64_t maxImageFileBytes = 32 << 20; // one picture file, as declared in base-64
 inline constexpr int maxImageSide = 32768;             // picture width or height
 inline constexpr int64_t maxImagePixels = 16 << 20;    // one decoded picture
@@ -75,6 +77,7 @@ inline constexpr const char* layoutFormatErrorTitle = "Layout XML Format Error";
 inline constexpr const char* noPlayerNodeMessage = "No Player Node found";
 inline constexpr const char* pleaseWaitText = "Please wait...";
 inline constexpr const char* tooDeepMessage = "the elements are nested too deeply";
+inline constexpr const char* tooLargeMessage = "the layout has too many elements or attributes";
 
 // The layout's element names, compared without regard to case.
 inline constexpr const char* playerElement = "Player";

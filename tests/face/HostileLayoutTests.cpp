@@ -5,7 +5,7 @@
 
 #include "face/DocumentTypeFilter.h"
 #include "face/FaceConfig.h"
-#include "face/XmlNestingDepth.h"
+#include "face/XmlShape.h"
 
 namespace
 {
@@ -19,29 +19,33 @@ std::string repeated(const std::string& text, int times)
 }
 } // namespace
 
-TEST(XmlNestingDepth, CountsWhatTheParserWouldOpen)
+TEST(XmlShape, CountsWhatTheParserWouldBuild)
 {
     struct Case
     {
         const char* text;
         int depth;
+        int64_t elements;
+        int64_t attributes;
     };
     const Case cases[] = {
-        {"", 0},
-        {"<a/>", 1},
-        {"<?xml version=\"1.0\"?><a><b/><c><d/></c></a>", 3},
-        {"<a><!-- <b><c><d> --></a>", 1},
-        {"<a><![CDATA[<b><c>]]></a>", 1},
-        {"<a x=\"<b>\" y='/>'><c/></a>", 2},
-        {"<!DOCTYPE a><a><b></b><b></b></a>", 2},
-        {"<a><b><c>", 3}, // unclosed elements still count
+        {"", 0, 0, 0},
+        {"<a/>", 1, 1, 0},
+        {"<?xml version=\"1.0\"?><a><b/><c><d/></c></a>", 3, 4, 0},
+        {"<a><!-- <b><c><d> --></a>", 1, 1, 0},
+        {"<a><![CDATA[<b><c>]]></a>", 1, 1, 0},
+        {"<a x=\"<b>\" y='/>=='><c z=\"1\"/></a>", 2, 2, 3},
+        {"<!DOCTYPE a><a><b></b><b></b></a>", 2, 3, 0},
+        {"<a><b><c>", 3, 3, 0}, // unclosed elements still count
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(xmlNestingDepth(c.text, 100), c.depth);
+        const XmlShape shape = scanXmlShape(c.text);
+        EXPECT_EQ(shape.depth, c.depth);
+        EXPECT_EQ(shape.elements, c.elements);
+        EXPECT_EQ(shape.attributes, c.attributes);
     }
-    EXPECT_EQ(xmlNestingDepth(juce::String(repeated("<a>", 1000)), 10), 11) << "stops once past the limit";
 }
 
 TEST_F(FaceTest, DeepNestingIsRefusedBeforeTheParserRecurses)
@@ -79,6 +83,33 @@ TEST_F(FaceTest, ControlAndImageCountsStopAtTheirLimits)
     EXPECT_EQ(face().layoutImages.size(), face::maxLayoutImages);
     EXPECT_EQ(face().labels.size(), face::maxControls);
     EXPECT_EQ(face().getNumChildComponents(), face::maxControls);
+}
+
+TEST_F(FaceTest, LayoutsTooLargeToParseAreRefused)
+{
+    // The parser would spend over a gigabyte on a layout of tiny elements as large as an
+    // instrument file may hold; such a layout is refused before it is parsed.
+    struct Case
+    {
+        std::string body;
+        bool refused;
+    };
+    const int elements = static_cast<int>(face::maxLayoutElements);
+    const int attributes = static_cast<int>(face::maxLayoutAttributes);
+    const Case cases[] = {
+        {repeated("<a/>", elements - 2), false}, // with the root and the label: exactly the limit
+        {repeated("<a/>", elements - 1), true},
+        {"<a " + repeated("b=\"\" ", attributes) + "/>", false},
+        {"<a " + repeated("b=\"\" ", attributes + 1) + "/>", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.refused);
+        messageBox.shown.clear();
+        build("<Player>" + c.body + "<label/></Player>");
+        EXPECT_EQ(messageBox.shown.size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(face().labels.size(), c.refused ? 0 : 1);
+    }
 }
 
 TEST_F(FaceTest, LyingByteCountsAreSkipped)

@@ -1,4 +1,7 @@
-#include "XmlNestingDepth.h"
+#include "XmlShape.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -22,9 +25,9 @@ void skipPast(Cursor& c, const char* terminator)
     c = found + static_cast<int>(std::strlen(terminator));
 }
 
-// Moves c past the end of a tag that starts at c (just after its '<'), skipping quoted values.
-// Returns true when the tag closes itself with "/>".
-bool skipTag(Cursor& c)
+// Moves c past the end of a tag that starts at c (just after its '<'), skipping quoted values and
+// counting its attributes. Returns true when the tag closes itself with "/>".
+bool skipTag(Cursor& c, int64_t& attributes)
 {
     juce::juce_wchar previous = 0;
     while (!c.isEmpty())
@@ -38,6 +41,8 @@ bool skipTag(Cursor& c)
             previous = ch;
             continue;
         }
+        if (ch == '=')
+            ++attributes;
         if (ch == '>')
             return previous == '/';
         previous = ch;
@@ -46,10 +51,10 @@ bool skipTag(Cursor& c)
 }
 } // namespace
 
-int xmlNestingDepth(const juce::String& text, int limit)
+XmlShape scanXmlShape(const juce::String& text)
 {
+    XmlShape shape;
     int depth = 0;
-    int deepest = 0;
     Cursor c = text.getCharPointer();
     while (!c.isEmpty())
     {
@@ -74,13 +79,11 @@ int xmlNestingDepth(const juce::String& text, int limit)
         else
         {
             ++c;
-            const bool closesItself = skipTag(c);
-            deepest = std::max(deepest, depth + 1);
-            if (deepest > limit)
-                return limit + 1;
-            if (!closesItself)
+            ++shape.elements;
+            shape.depth = std::max(shape.depth, depth + 1);
+            if (!skipTag(c, shape.attributes))
                 ++depth;
         }
     }
-    return deepest;
+    return shape;
 }
