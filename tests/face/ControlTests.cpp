@@ -184,6 +184,23 @@ TEST(RFader, WithoutTravelTheValueStays)
     EXPECT_EQ(fader.getHandleTop(), 0);
 }
 
+TEST(RFader, DrawsItsHandleOnlyWhileItAndItsParentsAreEnabled)
+{
+    juce::Component parent;
+    FaderSetup s(1.0f);
+    parent.setSize(10, 100);
+    parent.addAndMakeVisible(s.fader);
+    const auto handlePixel = [&] {
+        return parent.createComponentSnapshot({0, 0, 10, 100}).getPixelAt(5, 10);
+    };
+    EXPECT_EQ(handlePixel(), juce::Colours::red);
+    parent.setEnabled(false);
+    EXPECT_EQ(handlePixel().getAlpha(), 0);
+    parent.setEnabled(true);
+    s.fader.setEnabled(false);
+    EXPECT_EQ(handlePixel().getAlpha(), 0);
+}
+
 TEST(RLevelMeter, FallsOneDbPerTickToOneStepBelowItsMinimum)
 {
     RLevelMeter meter(solid(10, 50));
