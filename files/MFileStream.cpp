@@ -1,7 +1,9 @@
 #include "MFileStream.h"
 
 #include <cstddef>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 MFileStream::~MFileStream()
 {
@@ -13,15 +15,27 @@ bool MFileStream::open(const std::string& path, Mode mode)
     close();
     if (path.empty())
         return false;
-    file = std::fopen(path.c_str(), mode == Mode::read ? "rb" : "wb");
-    if (file == nullptr)
-        return false;
 
-    // fopen succeeds on a directory; reading it would fail later in confusing ways.
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))
+    // Only regular files: a folder reads as nothing, and a FIFO or a device can block the opening
+    // or a read for ever. Opening without blocking and looking at what was opened before any read
+    // keeps both from ever waiting.
+    const int access = mode == Mode::read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct stat info
     {
-        close();
+    };
+    // Reads of a regular file are then made blocking again, as a buffered stream expects.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    file = fdopen(fd, mode == Mode::read ? "rb" : "wb");
+    if (file == nullptr)
+    {
+        ::close(fd);
         return false;
     }
     return true;
@@ -69,7 +83,9 @@ int64_t MFileStream::size() const
 {
     if (file == nullptr)
         return -1;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (fstat(fileno(file), &info) != 0)
         return -1;
     return static_cast<int64_t>(info.st_size);

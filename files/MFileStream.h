@@ -1,6 +1,6 @@
 #pragma once
 
-// A file opened for reading or writing raw bytes by its UTF-8 path, with 64-bit positions.
+// A regular file opened for reading or writing raw bytes by its UTF-8 path, with 64-bit positions.
 // Used by one thread at a time.
 
 #include <cstddef>
