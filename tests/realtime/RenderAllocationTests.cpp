@@ -3,12 +3,16 @@
 // thread does while a flag is set, then plays a busy instrument through them.
 
 #include "support/MemorySample.h"
+#include "support/TempFolder.h"
 
 #include "engine/MClock.h"
+#include "engine/MDSVoice.h"
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
+#include "engine/MSample.h"
 #include "engine/MVoice.h"
 #include "engine/Relaxed.h"
+#include "tools/pack/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +379,110 @@ TEST(RenderRealtime, BusyRenderingAllocatesFreesAndLocksNothing)
     EXPECT_GT(busy.stealing, 0);
     EXPECT_GT(busy.delegate.groupChanges.load(), 10);
     EXPECT_GT(busy.delegate.settingChanges.load(), 10);
+}
+
+namespace
+{
+// Voices that stream their samples from WAV files through the process's streaming thread, with
+// buffers short enough that every voice moves through many of them and keeps asking for refills.
+class StreamingInstrument
+{
+public:
+    explicit StreamingInstrument(const TempFolder& folder)
+    {
+        instrument.setClock(clock);
+        instrument.record.diskStreaming = 1;
+        instrument.record.sixteenBit = 1;
+        instrument.record.streamBufferFrames = 512;
+        instrument.record.polyphony = 12;
+        instrument.buildVoices();
+
+        MGroup& group = *instrument.groups[0];
+        group.record.selection = selectionRoundRobin;
+        for (int n = 0; n < 3; ++n)
+        {
+            pack::WavAudio audio;
+            audio.channels = 2;
+            for (int i = 0; i < 20000; ++i)
+            {
+                const int32_t value = pack::pcmValue(0.3 * std::sin(i * (n + 1) * 0.01), 16);
+                audio.samples.push_back(value);
+                audio.samples.push_back(-value);
+            }
+            audio.loops.push_back({3000, 17999});
+            const std::string path = folder.path("sound" + std::to_string(n) + ".wav");
+            pack::writeWav(path, audio);
+            auto sample = std::make_unique<MSample>(&instrument, path, nullptr, 0);
+            sample->record.keyLow = 0;
+            sample->record.keyHigh = 127;
+            sample->record.velocityLow = 0;
+            sample->record.velocityHigh = 127;
+            sample->record.rootKey = 60;
+            sample->record.release = 20.0f;
+            sample->normalisePositions();
+            group.addSample(std::move(sample));
+        }
+        instrument.record.reverbLevel = 0.3f;
+        instrument.applySettings();
+
+        for (auto& channelBuffer : buffers)
+            channelBuffer.assign(blockSize, 0.0f);
+        for (size_t c = 0; c < buffers.size(); ++c)
+            pointers[c] = buffers[c].data();
+    }
+
+    // Samples go only while the instrument is suspended, when no refill can be reading them.
+    ~StreamingInstrument() { instrument.setSuspended(true); }
+
+    void hostBlock(int block)
+    {
+        for (int n = 0; n < 3; ++n)
+        {
+            instrument.postMidiEvent(0x90, 0, 36 + random.next(48), 1 + random.next(127),
+                                     random.next(blockSize));
+            instrument.postMidiEvent(0x80, 0, 36 + random.next(48), 0, random.next(blockSize));
+        }
+        if (block % 11 == 0)
+            instrument.postMidiEvent(0xe0, 0, random.next(128), random.next(128), random.next(blockSize));
+        instrument.renderBlock(pointers.data(), static_cast<int32_t>(pointers.size()), blockSize);
+        for (const auto& voice : instrument.voices)
+            if (voice->isPlaying() && static_cast<const MDSVoice&>(*voice).currentBuffer != -1)
+                ++voicesPastTheirHead;
+        clock.ms = clock.ms + blockSize * 1000.0 / 44100.0;
+    }
+
+    static constexpr int blockSize = 128;
+
+    SharedClock clock;
+    MInstrument instrument;
+    std::array<std::vector<float>, 2> buffers;
+    std::array<float*, 2> pointers{};
+    Lcg random;
+    long voicesPastTheirHead = 0;
+};
+} // namespace
+
+// The same for voices that stream from disk while the streaming thread reads for them: requests
+// for refills, entering buffers and (in real time) underruns cost the audio thread nothing.
+TEST(RenderRealtime, StreamingVoicesAllocateFreeAndLockNothingWhileTheThreadReads)
+{
+    TempFolder folder;
+    StreamingInstrument streaming(folder);
+    streaming.hostBlock(0);
+    allocations = releases = mutexLocks = 0;
+
+    counting = true;
+    for (int block = 1; block < 1500; ++block)
+        streaming.hostBlock(block);
+    counting = false;
+
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
+    EXPECT_EQ(mutexLocks.load(), 0);
+
+    // The voices really streamed: they played past their heads, and the thread read for them.
+    EXPECT_GT(streaming.voicesPastTheirHead, 1000);
+    EXPECT_GT(streaming.instrument.streamBytesRead.load(), 100000u);
 }
 
 TEST(RenderRealtime, CountersSeeAllocationsAndLocks)
