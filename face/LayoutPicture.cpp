@@ -1,6 +1,9 @@
 #include "LayoutPicture.h"
 
 #include "FaceConfig.h"
+#include "GifPicture.h"
+#include "JpegPicture.h"
+#include "PngPicture.h"
 
 #include <cstring>
 
@@ -166,7 +169,10 @@ juce::Image decodeLayoutPicture(const void* data, size_t size, int64_t& pixelsLe
     const int64_t pixels = int64_t{declared->width} * declared->height;
     if (pixels > face::maxImagePixels || pixels > pixelsLeft)
         return {};
-    juce::Image picture = juce::ImageFileFormat::loadFrom(data, size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    juce::Image picture = bytes[0] == 0xff  ? decodeJpeg(data, size)
+                          : bytes[0] == 'G' ? decodeGif(data, size)
+                                            : decodePng(data, size);
     if (!picture.isValid())
         return {};
     pixelsLeft -= int64_t{picture.getWidth()} * picture.getHeight();

@@ -2,7 +2,8 @@
 
 // Decodes the picture files of a layout and of an instrument's face (PNG, JPEG or GIF) within
 // limits. The size a file declares is read from its header first, so a picture too large for the
-// limits is refused before anything is allocated for it. Message thread only.
+// limits is refused before anything is allocated for it; a damaged file gives a null image.
+// Message thread only.
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -148,3 +148,39 @@ TEST(LayoutPicture, PixelLimitOfOnePicture)
     setSize(0x80000000u, 1);
     EXPECT_FALSE(probePictureSize(png.getData(), png.getSize()).has_value());
 }
+
+TEST(LayoutPicture, DamagedFilesDecodeToNothingOrAPicture)
+{
+    // Each of JUCE's own readers crashes on some of these (libpng errors, a division by zero in
+    // libjpeg, writes past the GIF reader's tables).
+    juce::Random random(42);
+    std::vector<uint8_t> gifBytes = gif(30, 20);
+    for (int i = 0; i < 40; ++i)
+        gifBytes.insert(gifBytes.end() - 2, static_cast<uint8_t>(random.nextInt(256)));
+    const juce::MemoryBlock files[] = {encoded(juce::PNGImageFormat(), 30, 20),
+                                       encoded(juce::JPEGImageFormat(), 30, 20),
+                                       juce::MemoryBlock(gifBytes.data(), gifBytes.size())};
+    for (const juce::MemoryBlock& file : files)
+    {
+        std::vector<juce::MemoryBlock> damaged;
+        for (size_t cut = 0; cut < file.getSize(); cut += 7)
+            damaged.emplace_back(file.getData(), cut);
+        for (int round = 0; round < 300; ++round)
+        {
+            juce::MemoryBlock copy(file);
+            for (int k = 0; k < 1 + random.nextInt(6); ++k)
+                copy[random.nextInt(static_cast<int>(copy.getSize()))] =
+                    static_cast<char>(random.nextInt(256));
+            damaged.push_back(copy);
+        }
+        for (const juce::MemoryBlock& bytes : damaged)
+        {
+            int64_t budget = 1 << 20;
+            const juce::Image picture = decodeLayoutPicture(bytes.getData(), bytes.getSize(), budget);
+            if (picture.isValid())
+            {
+                EXPECT_EQ(budget, (1 << 20) - int64_t{picture.getWidth()} * picture.getHeight());
+            }
+        }
+    }
+}
