@@ -173,6 +173,10 @@ private:
     int currentInstrumentIndex = -1;
     std::unique_ptr<juce::MemoryBlock> pendingState;
     LoaderPhase loaderPhase = LoaderPhase::idle;
+    // Accepted requests, and the newest of them that a read has taken its path from: the loading
+    // thread reads nothing when a synchronous load has already served its request.
+    uint64_t requestSerial = 0;
+    uint64_t readSerial = 0;
     bool readAgain = false; // a load asked for from inside the running one, read when it ends
     juce::StringArray missingSamples;
 

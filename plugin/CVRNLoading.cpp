@@ -74,6 +74,8 @@ void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronou
         if (state != nullptr)
             pendingState = std::move(state);
         acceptance = accept(index, path, force);
+        if (acceptance == Acceptance::accepted)
+            readSerial = requestSerial;
     }
     if (acceptance == Acceptance::accepted)
     {
@@ -111,6 +113,7 @@ CVRN::Acceptance CVRN::accept(int index, const juce::String& path, bool force)
     currentInstrumentPath = path;
     currentInstrumentIndex = index;
     loadInProgress = true;
+    ++requestSerial;
     return Acceptance::accepted;
 }
 
@@ -138,12 +141,18 @@ void CVRN::run()
 {
     gate.enter();
     juce::String path;
+    bool served = false;
     {
         const juce::ScopedLock guard(requestLock);
+        // A synchronous load that came in while this thread waited may have read the newest
+        // request already; reading it again would drop the state that load restored.
+        served = readSerial == requestSerial;
         path = currentInstrumentPath;
+        readSerial = requestSerial;
         loaderPhase = LoaderPhase::reading;
     }
-    loadHoldingGate(path);
+    if (!served)
+        loadHoldingGate(path);
     {
         // A request recorded during the read ends here too: it is not read.
         const juce::ScopedLock guard(requestLock);
@@ -178,6 +187,7 @@ void CVRN::loadHoldingGate(juce::String path)
             break;
         readAgain = false;
         path = currentInstrumentPath;
+        readSerial = requestSerial;
     }
 
     if (showCursor)

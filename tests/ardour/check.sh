@@ -4,35 +4,12 @@
 #   check.sh ARTEFACTS_FOLDER DEMO_INSTRUMENT
 set -euo pipefail
 
-artefacts=$1
-demo=$2
-if ! command -v ardour7-lua > /dev/null; then
-  echo "ardour7-lua is not installed; skipping"
-  exit 77
-fi
-
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home"
-mkdir -p "$HOME"
+source "$here/host_setup.sh"
+host_setup "$1" "$2"
+scan_plugins
 
-# Install as a user would, the demo instrument in each library.
-BUILD_ARTEFACTS="$artefacts" DEMO_INSTRUMENT="$demo" "$here/../../tools/install-user.sh" > /dev/null
-
-mkdir -p "$HOME/.config/ardour7/scripts"
-cp "$here/check_notes.lua" "$HOME/.config/ardour7/scripts/vornel_check_notes.lua"
-
-# Ardour scans VST3 and VST 2.4 plug-ins with helpers that write its plug-in cache; a headless
-# session takes only plug-ins that it has met before and whose cache was written since.
-echo 'print("plug-ins discovered")' > "$work/discover.lua"
-LXVST_PATH="$HOME/.vst" timeout 120 ardour7-lua "$work/discover.lua" > /dev/null 2>&1
-export LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
-/usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Vornel.vst3"
-/usr/lib/ardour7/ardour-vst-scanner -q "$HOME/.vst/Vornel.so"
-unset LD_LIBRARY_PATH
-
-output=$(LXVST_PATH="$HOME/.vst" timeout 120 ardour7-lua "$here/play_every_format.lua" "$work/session" 2>&1)
+output=$(run_lua "$here/play_every_format.lua" "$work/session")
 results=$(grep '^vornel-check ' <<< "$output" || true)
 echo "$results"
 

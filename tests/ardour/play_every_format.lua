@@ -28,8 +28,10 @@ for _ = 1, 30 do
     sleep(0.1)
 end
 for _, t in ipairs(tracks) do
+    -- The meter's first channels are MIDI; the audio ones follow.
+    local meter = t.track:peak_meter()
     print(string.format("vornel-check %s peak_db=%.1f", t.format,
-        t.track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)))
+        meter:meter_level(meter:input_streams():n_midi(), ARDOUR.MeterType.MeterPeak)))
 end
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 close_session()

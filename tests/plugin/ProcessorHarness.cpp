@@ -3,6 +3,7 @@
 #include "support/FileBuilders.h"
 
 #include <filesystem>
+#include <utility>
 
 std::optional<juce::File> ScriptedDialogs::chooseFolder(const juce::String& title, const juce::File& start)
 {
@@ -28,6 +29,8 @@ void ScriptedDialogs::showWaitCursor(bool shown)
 void RecordingEditor::setLoadingProgress(float)
 {
     ++progressReports;
+    if (auto action = std::exchange(atNextProgress, nullptr))
+        action();
     progressReported.signal();
 }
 

@@ -65,6 +65,8 @@ public:
     std::atomic<int> progressReports{0};
     // Signalled at every progress report.
     juce::WaitableEvent progressReported;
+    // Run once, at the next progress report, on the thread of the load.
+    std::function<void()> atNextProgress;
 };
 
 // The processor's surroundings in a temporary folder.

@@ -303,3 +303,34 @@ TEST(SavedState, ArrivingDuringALoadIsAppliedToItsOwnInstrument)
     EXPECT_FLOAT_EQ(processor->instrument.record.volume, -20.0f);
     processor->detachEditor(editor);
 }
+
+TEST(SavedState, IsNotUndoneByAnEarlierProgramChangeStillWaitingToBeRead)
+{
+    ProcessorHarness h;
+    h.writeWav("a.wav");
+    h.writeLibraryInstrument("Grand.vrq", "Grand", {{"a.wav"}, {"a.wav"}});
+    h.writeLibraryInstrument("Other.vrq", "Other", {{"a.wav"}});
+    auto processor = h.makeProcessor();
+    const int grand = processor->libraryNames.indexOf("Grand");
+    const int other = processor->libraryNames.indexOf("Other");
+    processor->requestInstrumentLoad(grand, {}, false, true);
+    processor->instrument.record.volume = -20.0f;
+    const juce::MemoryBlock state = savedState(*processor);
+
+    // While Other is read on the message thread, the host changes the program to Grand (the
+    // loading thread waits for its turn) and then restores Grand's state, which the running load
+    // reads when its own read is done. The waiting program change is then served already.
+    RecordingEditor editor;
+    processor->attachEditor(editor);
+    editor.atNextProgress = [&]
+    {
+        processor->setCurrentProgram(grand);
+        restore(*processor, state);
+    };
+    processor->requestInstrumentLoad(other, {}, false, true);
+    ASSERT_TRUE(finishLoads(*processor));
+    EXPECT_EQ(processor->instrument.name, "Grand");
+    EXPECT_FLOAT_EQ(processor->instrument.record.volume, -20.0f);
+    EXPECT_FALSE(processor->loadInProgress);
+    processor->detachEditor(editor);
+}
