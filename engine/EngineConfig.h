@@ -67,8 +67,9 @@ namespace engine
 // Limits on stored settings whose voice buffers must fit in memory; no real instrument comes near.
 inline constexpr int32_t maxPolyphony = 1024;
 inline constexpr int32_t maxStreamBufferFrames = 4194304;
-// Both at once would not fit: the streaming buffers of all voices together stay within this.
-inline constexpr int64_t maxVoiceBufferBytes = int64_t{1} << 30;
+// Both at once would not fit: the streaming buffers of all voices, and the heads that streamed
+// samples hold in memory, together stay within this.
+inline constexpr int64_t maxStreamingMemoryBytes = int64_t{1} << 30;
 
 // Stored values beyond these are no setting anyone meant, and some would overflow the engine's
 // arithmetic into values that are not numbers. Levels may lie far below what is audible, but not

@@ -5,8 +5,8 @@
 #include "Relaxed.h"
 #include "SharedTables.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 
 MGroup::MGroup(MInstrument& owner, std::string groupName) : instrument(owner), name(std::move(groupName))
 {
@@ -22,19 +22,26 @@ MGroup::~MGroup()
 
 bool MGroup::addSample(std::unique_ptr<MSample> sample)
 {
+    if (!appendSample(std::move(sample)))
+        return false;
+    rebuildLookup();
+    return true;
+}
+
+bool MGroup::appendSample(std::unique_ptr<MSample> sample)
+{
     if (sample == nullptr)
         return false;
     sample->group = this;
     sample->updateDerived();
     samples.push_back(std::move(sample));
-    rebuildLookup();
     return true;
 }
 
 void MGroup::rebuildLookup()
 {
     // Two passes: count each cell's candidates, then place them, so that the table is one array.
-    std::array<uint32_t, cellCount> counts{};
+    std::vector<uint32_t> counts(samples.empty() ? 0 : cellCount, 0);
     for (const auto& sample : samples)
     {
         const SampleRecord& r = sample->record;
@@ -48,6 +55,17 @@ void MGroup::rebuildLookup()
     }
 
     uint32_t total = 0;
+    for (const uint32_t count : counts)
+        total += count;
+    if (total == 0)
+    {
+        cellStart = {};
+        lookupSamples = {};
+        return;
+    }
+
+    cellStart.assign(cellCount + 1, 0);
+    total = 0;
     for (size_t c = 0; c < cellCount; ++c)
     {
         cellStart[c] = total;
@@ -56,7 +74,7 @@ void MGroup::rebuildLookup()
     cellStart[cellCount] = total;
 
     lookupSamples.assign(total, nullptr);
-    std::array<uint32_t, cellCount> filled{};
+    std::vector<uint32_t> filled(cellCount, 0);
     for (const auto& sample : samples)
     {
         const SampleRecord& r = sample->record;
@@ -83,7 +101,7 @@ void MGroup::deleteSamples()
 
 std::span<MSample* const> MGroup::cell(int key, int velocity) const noexcept
 {
-    if (key < 0 || key > 127 || velocity < 0 || velocity > 127)
+    if (key < 0 || key > 127 || velocity < 0 || velocity > 127 || cellStart.empty())
         return {};
     const auto c = static_cast<size_t>(key * 128 + velocity);
     return {lookupSamples.data() + cellStart[c], cellStart[c + 1] - cellStart[c]};

@@ -6,7 +6,6 @@
 
 #include "Records.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,6 +24,9 @@ public:
     MGroup& operator=(const MGroup&) = delete;
 
     bool addSample(std::unique_ptr<MSample> sample);
+    // As addSample, but leaves the lookup to one rebuildLookup once all of the group's samples are
+    // in (the instrument reader); the table is not searched until then.
+    bool appendSample(std::unique_ptr<MSample> sample);
     void rebuildLookup();
     void deleteSamples();
 
@@ -45,8 +47,9 @@ public:
 private:
     bool acceptsNote(int key, int velocity) const noexcept;
 
-    // lookup: cell (key, velocity) holds lookupSamples[cellStart[c] .. cellStart[c + 1]).
+    // lookup: cell (key, velocity) holds lookupSamples[cellStart[c] .. cellStart[c + 1]). Both are
+    // empty while no sample is mapped anywhere, so that an empty group costs next to nothing.
     static constexpr int cellCount = 128 * 128;
-    std::array<uint32_t, cellCount + 1> cellStart{};
+    std::vector<uint32_t> cellStart;
     std::vector<MSample*> lookupSamples;
 };

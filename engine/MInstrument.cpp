@@ -81,6 +81,7 @@ void MInstrument::setDefaults()
 void MInstrument::clear()
 {
     deleteGroups();
+    sampleFrameBytes = 0;
     faceImage.clear();
     faceImage.shrink_to_fit();
     faceImageSize = 0;
@@ -103,9 +104,11 @@ MGroup* MInstrument::addGroup(const std::string& groupName)
 {
     groups.push_back(std::make_unique<MGroup>(*this, groupName));
     {
-        // activateGroup must never allocate on the audio thread: room for every group up front.
+        // activateGroup must never allocate on the audio thread: room for every group up front,
+        // grown by doubling so that reading many groups does not copy the list each time.
         std::lock_guard<MSpinLock> guard(activeGroupsLock);
-        activeGroups.reserve(groups.size());
+        if (activeGroups.capacity() < groups.size())
+            activeGroups.reserve(std::max(groups.size(), 2 * activeGroups.capacity()));
     }
     currentGroup = groups.back().get();
     return currentGroup;

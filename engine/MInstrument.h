@@ -88,6 +88,13 @@ public:
     // Bytes the streaming thread has read into this instrument's voice buffers.
     std::atomic<uint64_t> streamBytesRead{0};
 
+    // Bytes of sample frames that the last load put into memory, frames shared by several samples
+    // counted once. Loading thread.
+    uint64_t sampleFrameBytes = 0;
+    // What the voices' streaming buffers and the heads of streamed samples may take together; a
+    // load that needs more fails. Tests lower it.
+    int64_t streamingMemoryLimit = engine::maxStreamingMemoryBytes;
+
     InstrumentRecord record{};
 
     std::string name;

@@ -76,7 +76,9 @@ void MSample::frameAt(int64_t frame, float& left, float& right) const noexcept
 {
     const int64_t available = streaming ? bufferFrames : static_cast<int64_t>(lengthInFrames);
     const int width = mono ? 1 : 2;
-    const size_t stored = sixteenBit ? frames16.size() : framesFloat.size();
+    const std::span<const int16_t> held16 = heldFrames16();
+    const std::span<const float> heldFloat = heldFramesFloat();
+    const size_t stored = sixteenBit ? held16.size() : heldFloat.size();
     const int64_t storedFrames = static_cast<int64_t>(stored / static_cast<size_t>(width));
     const int64_t last = std::min(available, storedFrames) - 1;
     if (last < 0)
@@ -87,17 +89,24 @@ void MSample::frameAt(int64_t frame, float& left, float& right) const noexcept
     const auto index = static_cast<size_t>(std::clamp<int64_t>(frame, 0, last)) * static_cast<size_t>(width);
     if (sixteenBit)
     {
-        left = static_cast<float>(frames16[index]) / 32768.0f;
-        right = mono ? left : static_cast<float>(frames16[index + 1]) / 32768.0f;
+        left = static_cast<float>(held16[index]) / 32768.0f;
+        right = mono ? left : static_cast<float>(held16[index + 1]) / 32768.0f;
     }
     else
     {
-        left = framesFloat[index];
-        right = mono ? left : framesFloat[index + 1];
+        left = heldFloat[index];
+        right = mono ? left : heldFloat[index + 1];
     }
 }
 
 void MSample::normalisePositions()
+{
+    clampPositions();
+    if (streaming)
+        preloadHead();
+}
+
+void MSample::clampPositions()
 {
     // A sound of no frames (a WAV file without audio) counts as one, so that no position wraps
     // around below zero; the voice then plays one silent frame and ends.
@@ -119,7 +128,4 @@ void MSample::normalisePositions()
         r.loopEnd = 1;
     if (r.loopEnd <= r.loopStart)
         r.loopStart = r.loopEnd - 1;
-
-    if (streaming)
-        preloadHead();
 }

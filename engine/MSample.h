@@ -7,8 +7,10 @@
 
 #include "Records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,15 +19,34 @@ class MGroup;
 class MSoundFile;
 class MFileStream;
 
+// Frames in memory that several samples of an instrument can play: the same sound read from the
+// same place. One of the two arrays is used, as the instrument's sixteenBit setting says.
+struct MSampleFrames
+{
+    std::vector<int16_t> frames16;
+    std::vector<float> framesFloat;
+
+    size_t bytes() const { return frames16.size() * sizeof(int16_t) + framesFloat.size() * sizeof(float); }
+};
+
 class MSample
 {
 public:
     // A sample with no sound yet; tests and tools fill its frames directly.
     explicit MSample(MInstrument* owner);
 
-    // Creates the sound source (embedded in stream at position, or the WAV file at path), fills
-    // the record from the sound and loads its frames; `loaded` tells whether it worked.
-    MSample(MInstrument* owner, const std::string& path, MFileStream* stream, int64_t position);
+    enum class Frames
+    {
+        loadNow,
+        loadLater, // the instrument reader shares them between samples once the record is read
+    };
+
+    // Creates the sound source (embedded in stream at position, or the WAV file at path) and fills
+    // the record from the sound. With loadNow it loads the frames too and `loaded` tells whether
+    // all of it worked; with loadLater `loaded` tells whether the sound opened, and the frames come
+    // from readFrames once the record is final.
+    MSample(MInstrument* owner, const std::string& path, MFileStream* stream, int64_t position,
+            Frames frames = Frames::loadNow);
 
     // Stops every voice of the instrument first: none may go on reading freed frames.
     ~MSample();
@@ -35,10 +56,20 @@ public:
 
     void updateDerived();
     void frameAt(int64_t frame, float& left, float& right) const noexcept;
+    // Clamps the positions to the sound, then reloads the head of a streamed sample.
     void normalisePositions();
+    // The clamping alone.
+    void clampPositions();
 
     void loadAllFrames();
     void preloadHead();
+    // Reads what this sample holds in memory (the whole sound, or the head from `start` when it
+    // streams) into frames, allocated here; false when the sound cannot be opened or the memory
+    // cannot be had. Loading thread.
+    bool readFrames(MSampleFrames& frames);
+    // Frames and bytes that readFrames would hold.
+    uint64_t heldFrameCount() const;
+    uint64_t heldFrameBytes() const;
     // Reads bufferFrames frames from startFrame into dest (bufferFrames x channels values of the
     // sample's kind), wrapping through the loop; returns where the following window begins.
     uint64_t readWindow(uint64_t startFrame, void* dest);
@@ -63,8 +94,21 @@ public:
     bool streaming = false;
     bool sixteenBit = false;
     int32_t bufferFrames = 0;
+    // The sample's own frames, as loadAllFrames and preloadHead read them (tests and tools fill
+    // them directly) ...
     std::vector<float> framesFloat;
     std::vector<int16_t> frames16;
+    // ... unless it plays frames shared with other samples of the instrument.
+    std::shared_ptr<const MSampleFrames> sharedFrames;
+
+    std::span<const int16_t> heldFrames16() const noexcept
+    {
+        return sharedFrames != nullptr ? std::span<const int16_t>(sharedFrames->frames16) : frames16;
+    }
+    std::span<const float> heldFramesFloat() const noexcept
+    {
+        return sharedFrames != nullptr ? std::span<const float>(sharedFrames->framesFloat) : framesFloat;
+    }
 
     // The sound's format, copied from the sound source when it opens so that the audio thread
     // reads plain values.

@@ -5,6 +5,19 @@
 #include <algorithm>
 #include <limits>
 
+int64_t embeddedEntryEnd(int64_t entryPosition, int32_t channels, int64_t frames, int64_t bytesPerSample,
+                         int64_t fileSize)
+{
+    if (channels < 0 || frames < 0 || bytesPerSample < 1 || entryPosition < 0 ||
+        entryPosition > fileSize - files::embeddedHeaderSize)
+        return -1;
+    const int64_t dataStart = entryPosition + files::embeddedHeaderSize;
+    const int64_t room = fileSize - dataStart;
+    if (channels != 0 && frames > room / bytesPerSample / channels)
+        return -1;
+    return dataStart + frames * channels * bytesPerSample;
+}
+
 namespace
 {
 // Whether a header read at entryPosition of a file of fileSize bytes describes an entry that can be
@@ -12,13 +25,8 @@ namespace
 // the frame count sets how much a sample allocates.
 bool isReadable(const EmbeddedSoundHeader& h, int64_t entryPosition, int64_t fileSize)
 {
-    if ((h.bytesPerSample != 2 && h.bytesPerSample != 4) || (h.channels != 1 && h.channels != 2) ||
-        h.frames < 0)
-        return false;
-    if (entryPosition < 0 || fileSize < entryPosition + files::embeddedHeaderSize)
-        return false;
-    const int64_t room = fileSize - entryPosition - files::embeddedHeaderSize;
-    return h.frames <= room / (static_cast<int64_t>(h.channels) * h.bytesPerSample);
+    return (h.bytesPerSample == 2 || h.bytesPerSample == 4) && (h.channels == 1 || h.channels == 2) &&
+           embeddedEntryEnd(entryPosition, h.channels, h.frames, h.bytesPerSample, fileSize) >= 0;
 }
 } // namespace
 

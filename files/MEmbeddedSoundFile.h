@@ -30,6 +30,13 @@ static_assert(offsetof(EmbeddedSoundHeader, channels) == 8);
 static_assert(offsetof(EmbeddedSoundHeader, reserved) == 12);
 static_assert(offsetof(EmbeddedSoundHeader, frames) == 16);
 
+// Where an entry at entryPosition ends in a file of fileSize bytes, its frames counted at
+// bytesPerSample; -1 when its sizes are negative or it does not lie wholly inside the file. The
+// one place that says whether an entry is inside its file, for the entry itself and for the
+// instrument reader that steps over it.
+int64_t embeddedEntryEnd(int64_t entryPosition, int32_t channels, int64_t frames, int64_t bytesPerSample,
+                         int64_t fileSize);
+
 class MEmbeddedSoundFile : public MSoundFile
 {
 public:

@@ -9,6 +9,7 @@
 #include "InstrumentFile.h"
 #include "MEmbeddedSoundFile.h"
 #include "MFileStream.h"
+#include "MFrameStore.h"
 #include "RecordChecks.h"
 
 #include <array>
@@ -79,21 +80,185 @@ bool hasMagic(MFileStream& stream)
            std::memcmp(magic, files::instrumentMagic, sizeof magic) == 0;
 }
 
-// Where the file goes on after an embedded entry at entryPosition, stepped over with the
-// instrument's value size; -1 when that lies before the entry, overflows or is past the file's end.
-int64_t positionAfterEntry(int64_t entryPosition, const EmbeddedSoundHeader& header, int64_t valueBytes,
-                           int64_t fileSize)
+// Reads the groups of an instrument file and their sample entries into the instrument, once its
+// header has been taken over: the steps of loadInstrumentFile after the header, each reading one
+// part of the file and saying how it fails.
+class GroupsReader
 {
-    if (header.channels < 0 || header.frames < 0)
-        return -1;
-    const int64_t dataStart = entryPosition + files::embeddedHeaderSize;
-    const int64_t room = fileSize - dataStart;
-    if (room < 0)
-        return -1;
-    if (header.channels != 0 && header.frames > room / valueBytes / header.channels)
-        return -1;
-    return dataStart + header.frames * header.channels * valueBytes;
-}
+public:
+    enum class Result
+    {
+        done,
+        stopped, // loadProgress asked to stop
+        refused, // the file is damaged, or its samples need more memory than is allowed
+    };
+
+    GroupsReader(MInstrument& owner, MFileStream& stream, const std::string& path, bool embedded)
+        : instrument(owner), source(stream), in(stream), instrumentPath(path), audioEmbedded(embedded),
+          valueBytes(owner.record.sixteenBit != 0 ? 2 : 4),
+          frameStore(owner.streamingMemoryLimit - storedVoiceBufferBytes(owner.record))
+    {
+    }
+
+    Result readGroups()
+    {
+        // The voices' buffers alone may already take what streaming is allowed.
+        if (instrument.streamingMemoryLimit < storedVoiceBufferBytes(instrument.record))
+            return Result::refused;
+        const int32_t groupCount = in.int32();
+        for (int32_t g = 0; g < groupCount; ++g)
+        {
+            MGroup& group = *instrument.addGroup(in.string(files::stringLimit));
+            const Result result = readGroup(group, g, groupCount);
+            // Samples go in without their lookup, which is built once per group, also for a group
+            // whose reading was stopped.
+            group.rebuildLookup();
+            instrument.sampleFrameBytes = frameStore.bytesHeld();
+            if (result != Result::done)
+                return result;
+            for (auto& sample : group.samples)
+                sample->updateDerived();
+        }
+        return Result::done;
+    }
+
+private:
+    Result readGroup(MGroup& group, int32_t g, int32_t groupCount)
+    {
+        if (!in.fixed(group.record) || !groupSettingsFit(group.record))
+            return Result::refused;
+        const int32_t sampleCount = in.int32();
+        for (int32_t s = 0; s < sampleCount; ++s)
+        {
+            const float fraction =
+                static_cast<float>(s) / static_cast<float>(sampleCount) / static_cast<float>(groupCount) +
+                static_cast<float>(g) / static_cast<float>(groupCount);
+            if (const Result result = readSampleEntry(group, fraction); result != Result::done)
+                return result;
+        }
+        return Result::done;
+    }
+
+    Result readSampleEntry(MGroup& group, float fraction)
+    {
+        const std::string samplePath = in.string(files::stringLimit);
+        const std::string resolvedPath = resolveSamplePath(samplePath, instrumentPath, files::pathSeparator);
+
+        // Where the sample's entry is, and where its record follows.
+        int64_t entryPosition = -1;
+        int64_t recordPosition = source.position();
+        if (audioEmbedded)
+        {
+            entryPosition = recordPosition;
+            if (const auto indexed = embeddedIndex.find(samplePath); indexed != embeddedIndex.end())
+            {
+                entryPosition = indexed->second;
+            }
+            else
+            {
+                embeddedIndex.emplace(samplePath, entryPosition);
+                recordPosition = positionAfterEntry(entryPosition);
+                if (recordPosition < 0)
+                    return Result::refused;
+            }
+        }
+        // A record cut short fails the load; asking the user about its sample first would be in vain.
+        if (in.size() - recordPosition < static_cast<int64_t>(sizeof(SampleRecord)))
+            return Result::refused;
+
+        std::unique_ptr<MSample> sample;
+        if (audioEmbedded)
+        {
+            sample = std::make_unique<MSample>(&instrument, std::string(), &source, entryPosition,
+                                               MSample::Frames::loadLater);
+            source.seek(recordPosition);
+        }
+        else
+        {
+            sample =
+                std::make_unique<MSample>(&instrument, resolvedPath, nullptr, 0, MSample::Frames::loadLater);
+        }
+
+        if (instrument.delegate != nullptr &&
+            !instrument.delegate->loadProgress(fraction, group.name, samplePath))
+            return Result::stopped;
+
+        if (sample->loaded)
+            return addWithStoredRecord(group, std::move(sample), audioEmbedded ? std::string() : resolvedPath,
+                                       entryPosition);
+        sample.reset();
+        return locateMissingSample(group, resolvedPath);
+    }
+
+    // Where the file goes on after a new embedded entry at entryPosition, stepped over with the
+    // instrument's value size; -1 when its header cannot be read, its values are of the other
+    // width (stepping over them with this one would land inside the audio), or it does not lie
+    // inside the file.
+    int64_t positionAfterEntry(int64_t entryPosition)
+    {
+        EmbeddedSoundHeader header{};
+        if (!in.fixed(header))
+            return -1;
+        const bool readableWidth = header.bytesPerSample == 2 || header.bytesPerSample == 4;
+        if (readableWidth && header.bytesPerSample != valueBytes)
+            return -1;
+        return embeddedEntryEnd(entryPosition, header.channels, header.frames, valueBytes, in.size());
+    }
+
+    // Offers a sample whose sound did not open to the delegate, while few enough prompts have
+    // failed, and adds the sound it answers with; otherwise the sample's record is read past.
+    Result locateMissingSample(MGroup& group, const std::string& resolvedPath)
+    {
+        if (instrument.delegate != nullptr && failedPrompts < files::maxFailedPrompts)
+        {
+            std::array<char, files::missingSampleAnswerBytes> answer{};
+            instrument.delegate->locateMissingSample(resolvedPath, answer.data());
+            // An answer without its terminator in the buffer is no answer.
+            const bool terminated = std::memchr(answer.data(), 0, answer.size()) != nullptr;
+            const std::string answeredPath = terminated ? std::string(answer.data()) : std::string();
+            if (!answeredPath.empty())
+            {
+                auto located = std::make_unique<MSample>(&instrument, answeredPath, nullptr, 0,
+                                                         MSample::Frames::loadLater);
+                if (located->loaded)
+                    return addWithStoredRecord(group, std::move(located), answeredPath, -1);
+            }
+            ++failedPrompts;
+        }
+        SampleRecord skipped{};
+        return in.fixed(skipped) ? Result::done : Result::refused;
+    }
+
+    // Reads a sample's stored record over it, fits its positions to its sound, gives it its frames
+    // and adds it. A sample whose frames cannot be had is left out.
+    Result addWithStoredRecord(MGroup& group, std::unique_ptr<MSample> sample, const std::string& soundKey,
+                               int64_t entryPosition)
+    {
+        if (!in.fixed(sample->record) || !sampleSettingsFit(sample->record))
+            return Result::refused;
+        sample->clampPositions();
+        // Reading embedded frames moves the shared stream; the next entry starts where this one ended.
+        const int64_t resumeAt = source.position();
+        const MFrameStore::Outcome outcome = frameStore.loadFrames(*sample, soundKey, entryPosition);
+        source.seek(resumeAt);
+        if (outcome == MFrameStore::Outcome::overMemoryLimit)
+            return Result::refused;
+        if (outcome == MFrameStore::Outcome::loaded)
+            group.appendSample(std::move(sample));
+        return Result::done;
+    }
+
+    MInstrument& instrument;
+    MFileStream& source;
+    FieldReader in;
+    const std::string& instrumentPath;
+    const bool audioEmbedded;
+    const int64_t valueBytes;
+    // Sample path to the file position of its embedded entry, for this load.
+    std::map<std::string, int64_t> embeddedIndex;
+    int failedPrompts = 0; // for the whole load, across all groups
+    MFrameStore frameStore;
+};
 } // namespace
 
 bool MInstrument::loadInstrumentFile(const std::string& path)
@@ -167,119 +332,16 @@ bool MInstrument::loadInstrumentFile(const std::string& path)
     if (audioEmbedded)
         embeddedStream = std::move(stream);
 
-    std::map<std::string, int64_t> embeddedIndex;
-    int failedPrompts = 0;
-    const int64_t valueBytes = record.sixteenBit != 0 ? 2 : 4;
-
-    // Reads a sample's stored record over it, fits its positions to its sound and adds it.
-    const auto addWithStoredRecord = [&](MGroup& group, std::unique_ptr<MSample> sample)
+    switch (GroupsReader(*this, source, path, audioEmbedded).readGroups())
     {
-        if (!in.fixed(sample->record) || !sampleSettingsFit(sample->record))
-            return false;
-        // Reloading a streamed head moves the shared stream; the next entry starts where this one ended.
-        const int64_t resumeAt = source.position();
-        sample->normalisePositions();
-        source.seek(resumeAt);
-        group.addSample(std::move(sample));
-        return true;
-    };
-
-    const int32_t groupCount = in.int32();
-    for (int32_t g = 0; g < groupCount; ++g)
-    {
-        MGroup& group = *addGroup(in.string(files::stringLimit));
-        if (!in.fixed(group.record) || !groupSettingsFit(group.record))
-            return refuse();
-
-        const int32_t sampleCount = in.int32();
-        for (int32_t s = 0; s < sampleCount; ++s)
-        {
-            const std::string samplePath = in.string(files::stringLimit);
-            const std::string resolvedPath = resolveSamplePath(samplePath, path, files::pathSeparator);
-
-            // Where the sample's entry is, and where its record follows.
-            int64_t entryPosition = -1;
-            int64_t recordPosition = source.position();
-            if (audioEmbedded)
-            {
-                entryPosition = recordPosition;
-                if (const auto indexed = embeddedIndex.find(samplePath); indexed != embeddedIndex.end())
-                {
-                    entryPosition = indexed->second;
-                }
-                else
-                {
-                    embeddedIndex.emplace(samplePath, entryPosition);
-                    EmbeddedSoundHeader header{};
-                    if (!in.fixed(header))
-                        return refuse();
-                    recordPosition = positionAfterEntry(entryPosition, header, valueBytes, in.size());
-                    if (recordPosition < 0)
-                        return refuse();
-                }
-            }
-            // A record cut short fails the load; asking the user about its sample first would be in vain.
-            if (in.size() - recordPosition < static_cast<int64_t>(sizeof(SampleRecord)))
-                return refuse();
-
-            std::unique_ptr<MSample> sample;
-            if (audioEmbedded)
-            {
-                sample = std::make_unique<MSample>(this, std::string(), &source, entryPosition);
-                source.seek(recordPosition);
-            }
-            else
-            {
-                sample = std::make_unique<MSample>(this, resolvedPath, nullptr, 0);
-            }
-
-            if (delegate != nullptr)
-            {
-                const float fraction =
-                    static_cast<float>(s) / static_cast<float>(sampleCount) / static_cast<float>(groupCount) +
-                    static_cast<float>(g) / static_cast<float>(groupCount);
-                if (!delegate->loadProgress(fraction, group.name, samplePath))
-                {
-                    buildVoices();
-                    return false;
-                }
-            }
-
-            if (sample->loaded)
-            {
-                if (!addWithStoredRecord(group, std::move(sample)))
-                    return refuse();
-                continue;
-            }
-            sample.reset();
-
-            if (delegate != nullptr && failedPrompts < files::maxFailedPrompts)
-            {
-                std::array<char, files::missingSampleAnswerBytes> answer{};
-                delegate->locateMissingSample(resolvedPath, answer.data());
-                // An answer without its terminator in the buffer is no answer.
-                const bool terminated = std::memchr(answer.data(), 0, answer.size()) != nullptr;
-                const std::string answeredPath = terminated ? std::string(answer.data()) : std::string();
-                if (!answeredPath.empty())
-                {
-                    auto located = std::make_unique<MSample>(this, answeredPath, nullptr, 0);
-                    if (located->loaded)
-                    {
-                        if (!addWithStoredRecord(group, std::move(located)))
-                            return refuse();
-                        continue;
-                    }
-                }
-                ++failedPrompts;
-            }
-
-            SampleRecord skipped{};
-            if (!in.fixed(skipped))
-                return refuse();
-        }
-
-        for (auto& sample : group.samples)
-            sample->updateDerived();
+    case GroupsReader::Result::refused:
+        return refuse();
+    case GroupsReader::Result::stopped:
+        // The groups and samples read so far stay; voices are built for them, nothing is activated.
+        buildVoices();
+        return false;
+    case GroupsReader::Result::done:
+        break;
     }
 
     buildVoices();

@@ -39,7 +39,8 @@ bool allocateZeroed(std::vector<T>& values, uint64_t frames, int32_t channels)
 }
 } // namespace
 
-MSample::MSample(MInstrument* owner, const std::string& path, MFileStream* stream, int64_t position)
+MSample::MSample(MInstrument* owner, const std::string& path, MFileStream* stream, int64_t position,
+                 Frames frames)
     : MSample(owner)
 {
     if (stream != nullptr)
@@ -72,15 +73,21 @@ MSample::MSample(MInstrument* owner, const std::string& path, MFileStream* strea
         if (soundFile->hasRootKey())
             record.rootKey = static_cast<int8_t>(soundFile->getRootKey());
 
-        if (streaming)
-            preloadHead();
+        if (frames == Frames::loadLater)
+        {
+            soundFile->close();
+            loaded = true;
+        }
         else
-            loadAllFrames();
-
-        // Frames that could not be allocated make a sample that cannot play.
-        const size_t held = sixteenBit ? frames16.size() : framesFloat.size();
-        const uint64_t wanted = streaming ? static_cast<uint64_t>(std::max(bufferFrames, 0)) : lengthInFrames;
-        loaded = held == wanted * static_cast<uint64_t>(channels);
+        {
+            if (streaming)
+                preloadHead();
+            else
+                loadAllFrames();
+            // Frames that could not be allocated make a sample that cannot play.
+            const size_t held = sixteenBit ? frames16.size() : framesFloat.size();
+            loaded = held == heldFrameCount() * static_cast<uint64_t>(channels);
+        }
         if (loaded)
             updateDerived();
     }
@@ -91,12 +98,55 @@ MSample::MSample(MInstrument* owner, const std::string& path, MFileStream* strea
     mono = soundFile->getNumChannels() == 1;
 }
 
+uint64_t MSample::heldFrameCount() const
+{
+    return streaming ? static_cast<uint64_t>(std::max(bufferFrames, 0)) : lengthInFrames;
+}
+
+uint64_t MSample::heldFrameBytes() const
+{
+    const uint64_t valueBytes = sixteenBit ? sizeof(int16_t) : sizeof(float);
+    return heldFrameCount() * static_cast<uint64_t>(std::max(channels, 0)) * valueBytes;
+}
+
+bool MSample::readFrames(MSampleFrames& out)
+{
+    out = {};
+    if (soundFile == nullptr)
+        return false;
+    soundFile->reopen();
+    if (!soundFile->isOpen())
+        return false;
+    const uint64_t n = heldFrameCount();
+    const bool allocated =
+        sixteenBit ? allocateZeroed(out.frames16, n, channels) : allocateZeroed(out.framesFloat, n, channels);
+    if (allocated)
+    {
+        void* dest = sixteenBit ? static_cast<void*>(out.frames16.data()) : out.framesFloat.data();
+        if (streaming)
+        {
+            readWindow(record.start, dest);
+        }
+        else
+        {
+            soundFile->seekFrame(0);
+            if (sixteenBit)
+                soundFile->readFrames16(out.frames16.data(), n);
+            else
+                soundFile->readFramesFloat(out.framesFloat.data(), n);
+        }
+    }
+    soundFile->close();
+    return allocated;
+}
+
 void MSample::loadAllFrames()
 {
     if (soundFile == nullptr || !soundFile->isOpen())
         return;
     soundFile->seekFrame(0);
     const uint64_t n = lengthInFrames;
+    sharedFrames.reset();
     frames16.clear();
     frames16.shrink_to_fit();
     framesFloat.clear();
@@ -122,6 +172,7 @@ void MSample::preloadHead()
     if (!soundFile->isOpen())
         return;
     const auto frames = static_cast<uint64_t>(std::max(bufferFrames, 0));
+    sharedFrames.reset();
     frames16.clear();
     frames16.shrink_to_fit();
     framesFloat.clear();

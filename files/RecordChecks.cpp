@@ -41,18 +41,18 @@ bool structureFits(const InstrumentRecord& stored)
     if (stored.storedDiskStreaming != 0 && (stored.storedStreamBufferFrames < 1 ||
                                             stored.storedStreamBufferFrames > engine::maxStreamBufferFrames))
         return false;
-    if (stored.storedDiskStreaming != 0 && stored.storedPolyphony > 0)
-    {
-        // Two buffers of stereo frames per voice, 16-bit or float.
-        const int64_t valueBytes = stored.storedSixteenBit != 0 ? 2 : 4;
-        const int64_t bytes =
-            int64_t{stored.storedPolyphony} * stored.storedStreamBufferFrames * 2 * 2 * valueBytes;
-        if (bytes > engine::maxVoiceBufferBytes)
-            return false;
-    }
-    return true;
+    return storedVoiceBufferBytes(stored) <= engine::maxStreamingMemoryBytes;
 }
 } // namespace
+
+int64_t storedVoiceBufferBytes(const InstrumentRecord& stored)
+{
+    if (stored.storedDiskStreaming == 0 || stored.storedPolyphony <= 0 ||
+        stored.storedStreamBufferFrames <= 0)
+        return 0;
+    const int64_t valueBytes = stored.storedSixteenBit != 0 ? 2 : 4;
+    return int64_t{stored.storedPolyphony} * stored.storedStreamBufferFrames * 2 * 2 * valueBytes;
+}
 
 bool instrumentSettingsFit(const InstrumentRecord& stored)
 {

@@ -7,6 +7,8 @@
 
 #include "engine/Records.h"
 
+#include <cstdint>
+
 // The stored settings of an instrument: voice count and streaming buffers within their limits and
 // together within the voices' memory limit; levels, times, pan, LFO and reverb settings finite
 // and within their limits.
@@ -17,3 +19,7 @@ bool groupSettingsFit(const GroupRecord& stored);
 
 // The settings of a sample: its level, pan, envelope and tuning finite and within limits.
 bool sampleSettingsFit(const SampleRecord& stored);
+
+// Bytes of the streaming buffers of the voices that the stored settings make: two buffers of
+// stereo frames per voice, 16-bit or float; 0 when the instrument does not stream.
+int64_t storedVoiceBufferBytes(const InstrumentRecord& stored);

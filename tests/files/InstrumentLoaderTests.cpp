@@ -121,8 +121,8 @@ bool sameRecord(const InstrumentRecord& a, const InstrumentRecord& b)
 
 int16_t headValue(const MSample& sample, size_t index)
 {
-    return sample.sixteenBit ? sample.frames16.at(index)
-                             : static_cast<int16_t>(sample.framesFloat.at(index) * 32768.0f);
+    return sample.sixteenBit ? sample.heldFrames16()[index]
+                             : static_cast<int16_t>(sample.heldFramesFloat()[index] * 32768.0f);
 }
 } // namespace
 
@@ -289,11 +289,186 @@ TEST(InstrumentLoader, SharedEmbeddedAudioIsStoredOnceAndPlayedByEverySampleNami
     const MSample& secondA = *f.instrument.groups[1]->samples[0];
     const MSample& afterShared = *f.instrument.groups[1]->samples[1];
     EXPECT_EQ(secondA.record.keyLow, 70);
-    EXPECT_EQ(secondA.frames16, firstA.frames16);
-    ASSERT_EQ(firstA.frames16.size(), 80u);
-    EXPECT_EQ(firstA.frames16[79], rampValue(39, 1));
-    ASSERT_EQ(afterShared.frames16.size(), 30u);
-    EXPECT_EQ(afterShared.frames16[29], rampValue(29, 0));
+    ASSERT_NE(firstA.sharedFrames, nullptr);
+    EXPECT_EQ(secondA.sharedFrames, firstA.sharedFrames) << "the frames are held once";
+    ASSERT_EQ(firstA.heldFrames16().size(), 80u);
+    EXPECT_EQ(firstA.heldFrames16()[79], rampValue(39, 1));
+    ASSERT_EQ(afterShared.heldFrames16().size(), 30u);
+    EXPECT_EQ(afterShared.heldFrames16()[29], rampValue(29, 0));
+}
+
+struct SharedSoundCase
+{
+    const char* what;
+    bool embedded;
+    bool streaming;
+};
+
+// One sound used by many samples is held in memory once, whether whole or as a streamed head, and
+// every sample plays that one copy: the loader's accounting says so.
+TEST(InstrumentLoader, ASoundSharedByManySamplesIsHeldOnce)
+{
+    constexpr uint64_t frames = 20000;
+    constexpr int samples = 100;
+    const SharedSoundCase cases[] = {
+        {"embedded, in memory", true, false},
+        {"embedded, streamed heads", true, true},
+        {"beside the instrument, in memory", false, false},
+        {"beside the instrument, streamed heads", false, true},
+    };
+    for (const SharedSoundCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoaderFixture f;
+        const std::string wav = f.wav("shared.wav", frames, 2);
+        pack::InstrumentDescription d =
+            testfiles::instrumentOf({std::vector<std::string>(samples, wav)}, c.embedded);
+        d.record.diskStreaming = d.record.storedDiskStreaming = c.streaming ? 1 : 0;
+        d.record.streamBufferFrames = d.record.storedStreamBufferFrames = 4096;
+        ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(d)));
+
+        const auto& loaded = f.instrument.groups.at(0)->samples;
+        ASSERT_EQ(loaded.size(), static_cast<size_t>(samples));
+        const uint64_t heldFrames = c.streaming ? 4096 : frames;
+        EXPECT_EQ(f.instrument.sampleFrameBytes, heldFrames * 2 * sizeof(int16_t));
+        for (const auto& sample : loaded)
+            ASSERT_EQ(sample->sharedFrames, loaded.front()->sharedFrames);
+        EXPECT_EQ(headValue(*loaded.back(), 2 * 4095 + 1), rampValue(4095, 1));
+    }
+}
+
+// A streamed head is as large as the file's buffer setting, whatever its sound: heads together
+// with the voices' buffers stay within the streaming memory limit, or the load fails before they
+// are read. Samples starting at different frames of one tiny entry each have their own head.
+TEST(InstrumentLoader, HeadsOfStreamedSamplesCountAgainstTheMemoryLimit)
+{
+    constexpr int32_t bufferFrames = 65536;
+    constexpr uint64_t headBytes = bufferFrames * sizeof(int16_t); // mono, 16-bit
+    constexpr int64_t voiceBytes = 2 * bufferFrames * 2 * 2 * int64_t{sizeof(int16_t)};
+    struct Case
+    {
+        const char* what;
+        int samples;
+        int64_t limit;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"heads and voices within the limit", 40, voiceBytes + 40 * headBytes, true},
+        {"one head too many", 41, voiceBytes + 40 * headBytes, false},
+        {"the voices' buffers alone too large", 1, voiceBytes - 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoaderFixture f;
+        const std::string wav = f.wav("tiny.wav", 100, 1);
+        pack::InstrumentDescription d =
+            testfiles::instrumentOf({std::vector<std::string>(static_cast<size_t>(c.samples), wav)}, true);
+        d.record.polyphony = d.record.storedPolyphony = 2;
+        d.record.streamBufferFrames = d.record.storedStreamBufferFrames = bufferFrames;
+        for (size_t i = 0; i < d.groups[0].samples.size(); ++i)
+            d.groups[0].samples[i].record.start = i;
+        f.instrument.streamingMemoryLimit = c.limit;
+
+        EXPECT_EQ(f.instrument.loadInstrumentFile(f.write(d)), c.loads);
+        if (c.loads)
+        {
+            EXPECT_EQ(f.instrument.sampleFrameBytes, static_cast<uint64_t>(c.samples) * headBytes);
+            EXPECT_EQ(f.instrument.groups.at(0)->samples.size(), static_cast<size_t>(c.samples));
+        }
+        else
+        {
+            EXPECT_TRUE(f.instrument.groups.empty());
+            EXPECT_EQ(f.instrument.sampleFrameBytes, 0u);
+        }
+    }
+}
+
+// The reader builds each group's lookup once, after its samples: every cell holds, in the order of
+// the group's samples, those whose key and velocity ranges cover it.
+TEST(InstrumentLoader, LookupCellsOfALoadedGroupHoldTheirSamplesInOrder)
+{
+    LoaderFixture f;
+    const std::string wav = f.wav("a.wav", 64, 1);
+    pack::InstrumentDescription d = testfiles::instrumentOf({std::vector<std::string>(30, wav), {}});
+    uint32_t seed = 7;
+    const auto next = [&seed](int below)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(below));
+    };
+    for (pack::SampleEntry& sample : d.groups[0].samples)
+    {
+        sample.record.keyLow = next(140) - 6;
+        sample.record.keyHigh = next(140) - 6;
+        sample.record.velocityLow = next(140) - 6;
+        sample.record.velocityHigh = next(140) - 6;
+    }
+    ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(d)));
+    const MGroup& group = *f.instrument.groups.at(0);
+    ASSERT_EQ(group.samples.size(), 30u);
+    for (int key = 0; key < 128; ++key)
+        for (int velocity = 0; velocity < 128; ++velocity)
+        {
+            std::vector<MSample*> expected;
+            for (const auto& sample : group.samples)
+            {
+                const SampleRecord& r = sample->record;
+                if (r.keyLow <= key && key <= r.keyHigh && r.velocityLow <= velocity &&
+                    velocity <= r.velocityHigh)
+                    expected.push_back(sample.get());
+            }
+            const auto cell = group.cell(key, velocity);
+            ASSERT_EQ(std::vector<MSample*>(cell.begin(), cell.end()), expected)
+                << "key " << key << " velocity " << velocity;
+        }
+    EXPECT_TRUE(f.instrument.groups.at(1)->cell(60, 100).empty()) << "an empty group maps nothing";
+}
+
+// Reading many samples costs one lookup build per group, and many groups with no samples cost
+// next to nothing each.
+TEST(InstrumentLoader, ManySamplesAndManyEmptyGroupsLoad)
+{
+    LoaderFixture f;
+    const std::string wav = f.wav("a.wav", 64, 1);
+    pack::InstrumentDescription d = testfiles::instrumentOf({std::vector<std::string>(400, wav)});
+    d.groups.resize(5001, pack::GroupEntry{"Empty", pack::defaultGroupRecord(), {}});
+    ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(d)));
+    ASSERT_EQ(f.instrument.groups.size(), 5001u);
+    EXPECT_EQ(f.instrument.groups[0]->cell(0, 0).size(), 400u);
+    EXPECT_EQ(f.instrument.groups[0]->cell(127, 127).size(), 400u);
+    EXPECT_LT(sizeof(MGroup), 2048u) << "a group holds no table of its own until it maps a sample";
+}
+
+// An entry is stepped over with the instrument's sample width; an entry of the other width would
+// make the reader land inside its audio and take frames for the next sample's record.
+TEST(InstrumentLoader, AnEmbeddedEntryOfTheOtherWidthFailsTheLoad)
+{
+    struct Case
+    {
+        bool entriesSixteenBit;
+        bool instrumentSixteenBit;
+        bool loads;
+    };
+    for (const Case c : {Case{true, true, true}, Case{false, false, true}, Case{false, true, false},
+                         Case{true, false, false}})
+    {
+        SCOPED_TRACE(std::string("entries ") + (c.entriesSixteenBit ? "16-bit" : "float") + ", instrument " +
+                     (c.instrumentSixteenBit ? "16-bit" : "float"));
+        LoaderFixture f;
+        const std::string a = f.wav("a.wav", 64, 2);
+        const std::string b = f.wav("b.wav", 64, 2);
+        const pack::InstrumentDescription d = testfiles::instrumentOf({{a, b}}, true, c.entriesSixteenBit);
+        std::vector<uint8_t> bytes = testfiles::readFile(f.write(d));
+        patchI32(bytes, recordOffset(d) + static_cast<int64_t>(offsetof(InstrumentRecord, storedSixteenBit)),
+                 c.instrumentSixteenBit ? 1 : 0);
+        EXPECT_EQ(f.instrument.loadInstrumentFile(f.writeBytes(bytes)), c.loads);
+        EXPECT_EQ(f.instrument.groups.size(), c.loads ? 1u : 0u);
+        if (c.loads)
+        {
+            EXPECT_EQ(f.instrument.groups[0]->samples.at(1)->record.rootKey, 60);
+        }
+    }
 }
 
 TEST(InstrumentLoader, AMissingSampleWithNoDelegateIsDroppedAndTheLoadGoesOn)

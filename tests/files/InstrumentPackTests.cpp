@@ -73,8 +73,8 @@ start = 3
         const MSample& d4 = *group.samples[1];
         EXPECT_EQ(d4.record.keyLow, 62);
         EXPECT_EQ(d4.record.end, 49u);
-        ASSERT_FALSE(d4.framesFloat.empty());
-        EXPECT_EQ(d4.framesFloat[0], static_cast<float>(testfiles::rampValue(3, 0)) / 32768.0f);
+        ASSERT_FALSE(d4.heldFramesFloat().empty());
+        EXPECT_EQ(d4.heldFramesFloat()[0], static_cast<float>(testfiles::rampValue(3, 0)) / 32768.0f);
     }
 }
 
