@@ -121,10 +121,10 @@ private:
     // What the loading thread is doing; a request decides by it whether to start the thread.
     enum class LoaderPhase
     {
-        idle,      // not running
+        idle,      // never started
         starting,  // started, has not taken its path yet: it will read the newest request
         reading,   // a new request is only recorded
-        finishing, // past its read, about to end: a new request starts it again
+        finishing, // past its read, ending or ended: a new request starts it again
     };
 
     enum class Acceptance

@@ -134,7 +134,12 @@ void CVRN::startLoader()
         break;
     }
     loaderPhase = LoaderPhase::starting;
-    startThread(juce::Thread::Priority::low);
+    if (!startThread(juce::Thread::Priority::low))
+    {
+        // No thread could be made: nothing will read the request.
+        loaderPhase = LoaderPhase::finishing;
+        loadInProgress = false;
+    }
 }
 
 void CVRN::run()

@@ -236,3 +236,22 @@ TEST(Loading, HostsMayCallStateAndProgramFunctionsFromManyThreadsAtOnce)
     EXPECT_FALSE(processor->loadInProgress);
     EXPECT_EQ(processor->instrument.groups.size(), 2u);
 }
+
+TEST(Loading, ChangesOfTheActiveGroupsWaitForTheEditorToAskWithoutCallingIt)
+{
+    ProcessorHarness h;
+    h.writeWav("a.wav");
+    h.writeLibraryInstrument("Two.vrq", "Two", {{"a.wav"}, {"a.wav"}});
+    auto processor = h.makeProcessor();
+    RecordingEditor editor;
+    processor->attachEditor(editor);
+    processor->takeActiveGroupsChange();
+    EXPECT_FALSE(processor->takeActiveGroupsChange());
+
+    // The engine announces the change on whichever thread made it, the audio thread included.
+    processor->instrument.activateGroup(processor->instrument.groups[1].get());
+    EXPECT_TRUE(processor->takeActiveGroupsChange());
+    EXPECT_FALSE(processor->takeActiveGroupsChange());
+    EXPECT_EQ(editor.faceRebuilds, 0);
+    processor->detachEditor(editor);
+}
