@@ -25,13 +25,31 @@ bool XvfbDisplay::ensureDisplay()
     const char* current = std::getenv("DISPLAY");
     if (current != nullptr && *current != 0)
         return true;
+    // JUCE falls back to display 0 when DISPLAY is unset, so programs running beside this one
+    // would connect to a server on 0 and lose it when this one stops: use a high number.
+    for (int number = firstDisplayNumber; number < firstDisplayNumber + displayNumbersToTry; ++number)
+    {
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0)
+            continue;
+        if (start(number))
+        {
+            setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+            return true;
+        }
+    }
+    return false;
+}
 
+bool XvfbDisplay::start(int number)
+{
     int ready[2];
     if (pipe(ready) != 0)
         return false;
+    const std::string display = ":" + std::to_string(number);
     const std::string fd = std::to_string(ready[1]);
-    const char* arguments[] = {"Xvfb",    "-displayfd", fd.c_str(),     "-nolisten", "tcp",
-                               "-screen", "0",          "1280x1024x24", nullptr};
+    const char* arguments[] = {"Xvfb", display.c_str(), "-displayfd", fd.c_str(),     "-nolisten",
+                               "tcp",  "-screen",       "0",          "1280x1024x24", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
@@ -49,20 +67,17 @@ bool XvfbDisplay::ensureDisplay()
         return false;
     }
 
-    // The server writes its display number when it is ready; end of file means it gave up.
-    std::string number;
+    // The server writes its display number once it accepts connections; end of file means it
+    // gave up (another server took the number first).
     char c = 0;
     ssize_t got = 0;
-    while ((got = read(ready[0], &c, 1)) == 1 || (got < 0 && errno == EINTR))
+    while ((got = read(ready[0], &c, 1)) < 0 && errno == EINTR)
     {
-        if (got == 1 && c == '\n')
-            break;
-        if (got == 1)
-            number += c;
     }
     close(ready[0]);
-    if (number.empty())
-        return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
+    if (got == 1)
+        return true;
+    waitpid(server, nullptr, 0);
+    server = -1;
+    return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A private X server for test programs that open windows on a machine without a display: starts
-// Xvfb, which picks a free display number and reports it once it accepts connections, and points
+// Xvfb on a free display number, waits until it reports that it accepts connections, and points
 // DISPLAY at it. Stops the server it started when destroyed.
 
 #include <sys/types.h>
@@ -18,5 +18,10 @@ public:
     bool ensureDisplay();
 
 private:
+    static constexpr int firstDisplayNumber = 70;
+    static constexpr int displayNumbersToTry = 30;
+
+    bool start(int number);
+
     pid_t server = -1;
 };
