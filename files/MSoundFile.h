@@ -18,8 +18,10 @@ public:
     virtual bool open(const std::string& path, MFileStream* stream, int64_t position) = 0;
     virtual void reopen() = 0;
     virtual void close() = 0;
-    // Writes the sound as one embedded entry (header and frames) of 2 or 4 bytes per sample.
-    virtual void writeEmbedded(MFileStream& out, int32_t bytesPerSample);
+    // Writes the sound as one embedded entry (header and frames) of 2 or 4 bytes per sample. False
+    // when the sound cannot be opened, delivers fewer frames than it says it holds, or cannot be
+    // written: the entry is then not whole.
+    virtual bool writeEmbedded(MFileStream& out, int32_t bytesPerSample);
     virtual int64_t readFrames16(int16_t* dest, uint64_t frames) = 0;
     virtual int64_t readFramesFloat(float* dest, uint64_t frames) = 0;
     virtual void seekFrame(uint64_t frame) = 0;

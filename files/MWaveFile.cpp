@@ -262,6 +262,11 @@ int64_t MWaveFile::readFrames16(int16_t* dest, uint64_t frames)
     case 3:
         return readConverted(dest, frames,
                              [](const uint8_t* p) { return static_cast<int16_t>(i24At(p) / 256); });
+    case 4:
+        // The top 16 bits, so that 32-bit files play in 16-bit instruments too.
+        return readConverted(dest, frames,
+                             [](const uint8_t* p)
+                             { return static_cast<int16_t>(static_cast<int32_t>(u32At(p)) >> 16); });
     default:
         return 0;
     }

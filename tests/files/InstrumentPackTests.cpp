@@ -105,3 +105,54 @@ TEST(InstrumentPack, AFaultyDescriptionIsRefusedWithItsLineNumber)
         EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << c.text << " gave " << error;
     }
 }
+
+// A 16-bit instrument embeds 32-bit audio by its top 16 bits; audio that cannot be converted in
+// full fails the writing instead of being stored as silence.
+TEST(InstrumentPack, EmbeddedAudioIsConvertedOrRefused)
+{
+    struct Case
+    {
+        int bits;
+        bool sixteenBit;
+        bool written;
+    };
+    for (const Case c :
+         {Case{32, true, true}, Case{32, false, true}, Case{24, true, true}, Case{64, true, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.bits) + (c.sixteenBit ? " bits into 16-bit" : " bits into float"));
+        TempFolder folder;
+        const std::string wav = folder.path("a.wav");
+        if (c.bits == 64)
+        {
+            // No writer makes 64-bit PCM: one stereo frame by hand.
+            testfiles::Bytes data;
+            data.u32(0).u32(0x40000000u).u32(0).u32(0x40000000u);
+            ASSERT_TRUE(testfiles::writeFile(
+                wav, testfiles::riffWave({testfiles::fmtChunk(2, 64), testfiles::chunk("data", data.data)})));
+        }
+        else
+        {
+            ASSERT_TRUE(pack::writeWav(wav, testfiles::rampAudio(50, 2, c.bits)));
+        }
+        const pack::InstrumentDescription description = testfiles::instrumentOf({{wav}}, true, c.sixteenBit);
+        std::string error;
+        EXPECT_EQ(pack::writeInstrument(description, folder.path("i.vrq"), error), c.written) << error;
+        if (!c.written)
+        {
+            EXPECT_NE(error.find("a.wav"), std::string::npos) << error;
+            continue;
+        }
+
+        MInstrument instrument;
+        ASSERT_TRUE(instrument.loadInstrumentFile(folder.path("i.vrq")));
+        const MSample& sample = *instrument.groups.at(0)->samples.at(0);
+        for (uint64_t frame : {0u, 49u})
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            sample.frameAt(static_cast<int64_t>(frame), left, right);
+            EXPECT_EQ(left, static_cast<float>(testfiles::rampValue(frame, 0)) / 32768.0f);
+            EXPECT_EQ(right, static_cast<float>(testfiles::rampValue(frame, 1)) / 32768.0f);
+        }
+    }
+}

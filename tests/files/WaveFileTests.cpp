@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -103,9 +104,9 @@ TEST(WaveFile, SamplesOfEveryWidthConvertToFloatAndSixteenBits)
     {
         const char* what;
         int bits;
-        std::vector<uint8_t> data; // two channels, one frame
-        std::vector<float> asFloat;
-        std::vector<int16_t> as16; // empty: no 16-bit reading
+        std::vector<uint8_t> data;  // two channels, one frame
+        std::vector<float> asFloat; // empty: no float reading
+        std::vector<int16_t> as16;  // empty: no 16-bit reading
     };
     const Case cases[] = {
         {"8-bit", 8, {128, 0}, {0.0f, -1.0f}, {0, -32768}},
@@ -116,7 +117,14 @@ TEST(WaveFile, SamplesOfEveryWidthConvertToFloatAndSixteenBits)
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
          {-1.0f / 8388608.0f, 8388607.0f / 8388608.0f},
          {0, 32767}},
-        {"32-bit", 32, Bytes().u32(0x80000000u).u32(0x40000000u).data, {-1.0f, 0.5f}, {}},
+        // 32-bit values keep their top 16 bits: a 16-bit instrument plays them too.
+        {"32-bit", 32, Bytes().u32(0x80000000u).u32(0x40000000u).data, {-1.0f, 0.5f}, {-32768, 16384}},
+        {"32-bit small",
+         32,
+         Bytes().u32(0xFFFFFFFFu).u32(0x0000FFFFu).data,
+         {-1.0f / 2147483648.0f, 65535.0f / 2147483648.0f},
+         {-1, 0}},
+        {"64-bit", 64, Bytes().u32(0).u32(0x80000000u).u32(0).u32(0x40000000u).data, {}, {}},
     };
     for (const Case& c : cases)
     {
@@ -126,8 +134,16 @@ TEST(WaveFile, SamplesOfEveryWidthConvertToFloatAndSixteenBits)
 
         std::vector<float> floats(2, 9.0f);
         f.wave.seekFrame(0);
-        ASSERT_EQ(f.wave.readFramesFloat(floats.data(), 1), 1);
-        EXPECT_EQ(floats, c.asFloat);
+        if (c.asFloat.empty())
+        {
+            EXPECT_EQ(f.wave.readFramesFloat(floats.data(), 1), 0);
+            EXPECT_EQ(floats, (std::vector<float>{9.0f, 9.0f}));
+        }
+        else
+        {
+            ASSERT_EQ(f.wave.readFramesFloat(floats.data(), 1), 1);
+            EXPECT_EQ(floats, c.asFloat);
+        }
 
         std::vector<int16_t> shorts(2, 999);
         f.wave.seekFrame(0);
@@ -286,7 +302,7 @@ TEST(WaveFile, WriteEmbeddedStoresTheSoundAsOneEntryInEitherFormat)
         {
             MFileStream out;
             ASSERT_TRUE(out.open(entryPath, MFileStream::Mode::write));
-            wave.writeEmbedded(out, bytesPerSample);
+            EXPECT_TRUE(wave.writeEmbedded(out, bytesPerSample));
         }
         EXPECT_FALSE(wave.isOpen()) << "a sound opened to be written is closed again";
 
@@ -297,5 +313,62 @@ TEST(WaveFile, WriteEmbeddedStoresTheSoundAsOneEntryInEitherFormat)
         else
             expected.fixed(-1.0f).fixed(0.5f).fixed(0.0f).fixed(0.0f);
         EXPECT_EQ(testfiles::readFile(entryPath), expected.data);
+    }
+}
+
+namespace
+{
+// A sound that says it holds more frames than it delivers, as a file cut short or of a width that
+// cannot be converted does.
+class ShortSound final : public MWaveFile
+{
+public:
+    ShortSound(uint64_t frames, uint64_t deliveredFrames) : length(frames), delivered(deliveredFrames) {}
+    bool open(const std::string&, MFileStream*, int64_t) override { return true; }
+    bool isOpen() const override { return true; }
+    uint64_t getLengthInFrames() const override { return length; }
+    int32_t getNumChannels() const override { return 1; }
+    void seekFrame(uint64_t) override { position = 0; }
+    int64_t readFrames16(int16_t* dest, uint64_t frames) override { return deliver(dest, frames); }
+    int64_t readFramesFloat(float* dest, uint64_t frames) override { return deliver(dest, frames); }
+
+private:
+    template <typename T>
+    int64_t deliver(T* dest, uint64_t frames)
+    {
+        const uint64_t count = std::min(frames, delivered - std::min(delivered, position));
+        std::fill_n(dest, count, T{});
+        position += count;
+        return static_cast<int64_t>(count);
+    }
+
+    const uint64_t length;
+    const uint64_t delivered;
+    uint64_t position = 0;
+};
+} // namespace
+
+TEST(WaveFile, WriteEmbeddedFailsWhenTheSoundDeliversFewerFramesThanItHolds)
+{
+    struct Case
+    {
+        uint64_t length;
+        uint64_t delivered;
+        int32_t bytesPerSample;
+        bool written;
+    };
+    const Case cases[] = {
+        {100, 100, 2, true}, {100, 99, 2, false},     {40000, 20000, 2, false},
+        {100, 0, 4, false},  {40000, 40000, 4, true}, {100, 100, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.delivered) + " of " + std::to_string(c.length) + " frames, " +
+                     std::to_string(c.bytesPerSample) + " bytes");
+        TempFolder folder;
+        MFileStream out;
+        ASSERT_TRUE(out.open(folder.path("entry.bin"), MFileStream::Mode::write));
+        ShortSound sound(c.length, c.delivered);
+        EXPECT_EQ(sound.writeEmbedded(out, c.bytesPerSample), c.written);
     }
 }

@@ -191,12 +191,11 @@ bool writeInstrument(const InstrumentDescription& instrument, const std::string&
                     error = "cannot read sample " + sample.wavPath;
                     return false;
                 }
-                const int64_t entryStart = stream.position();
-                sound.writeEmbedded(stream, bytesPerSample);
-                const auto entryBytes = static_cast<int64_t>(sound.getLengthInFrames()) *
-                                            sound.getNumChannels() * bytesPerSample +
-                                        files::embeddedHeaderSize;
-                out.ok = out.ok && stream.position() == entryStart + entryBytes;
+                if (!sound.writeEmbedded(stream, bytesPerSample))
+                {
+                    error = "cannot store all the audio of sample " + sample.wavPath;
+                    return false;
+                }
             }
             out.fixed(sample.record);
         }
