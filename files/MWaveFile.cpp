@@ -57,18 +57,25 @@ bool MWaveFile::open(const std::string& newPath, MFileStream*, int64_t)
         return false;
     path = newPath;
 
+    // Chunks are walked as the format's reference reader walks them, with no pad byte after an
+    // odd-sized chunk other than "inst". Files that pad every odd chunk, as the RIFF rules say
+    // and many editors do, lose their way in that walk; they are walked again with the padding.
     Format parsed;
-    if (!parse(parsed))
+    if (!parse(parsed, ChunkWalk::asStored))
     {
-        file.close();
-        return false;
+        parsed = Format{};
+        if (!file.seek(0) || !parse(parsed, ChunkWalk::riffPadding))
+        {
+            file.close();
+            return false;
+        }
     }
     format = parsed;
     openFlag = true;
     return true;
 }
 
-bool MWaveFile::parse(Format& f)
+bool MWaveFile::parse(Format& f, ChunkWalk walk)
 {
     uint8_t header[12] = {};
     if (file.read(header, sizeof header) != sizeof header || !idIs(header, "RIFF") ||
@@ -157,20 +164,29 @@ bool MWaveFile::parse(Format& f)
             else if (idIs(chunk, "inst"))
             {
                 file.skip(static_cast<int64_t>(size) + 1);
-                offset += 1;
+                if (walk == ChunkWalk::asStored)
+                    offset += 1;
             }
             else
             {
                 file.skip(size);
             }
             offset += 8 + static_cast<int64_t>(size);
+            if (walk == ChunkWalk::riffPadding)
+            {
+                // Every chunk starts at an even offset, whatever its content moved the position to.
+                offset += size & 1;
+                file.seek(offset);
+            }
         } while (offset - 8 < f.riffSize);
     }
 
     if (f.blockAlign == 0)
         return false; // no "fmt " chunk: frames have no size
+    if (!haveData)
+        return false; // no frames: nothing to play, and likely a walk that lost its way
     f.length = dataSize / f.blockAlign;
-    if (haveData && f.dataStart + f.length * f.blockAlign > file.size())
+    if (f.dataStart + f.length * f.blockAlign > file.size())
         return false; // the frames it declares are not in the file
     return true;
 }

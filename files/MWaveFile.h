@@ -58,7 +58,14 @@ private:
         uint8_t rootKey = 0;
     };
 
-    bool parse(Format& parsed);
+    enum class ChunkWalk
+    {
+        asStored,    // no pad bytes, except after "inst"
+        riffPadding, // a pad byte after every odd-sized chunk
+    };
+
+    // Reads the header and walks the chunks; true when "fmt " and "data" were found and fit.
+    bool parse(Format& parsed, ChunkWalk walk);
     template <typename Sample, typename Convert>
     int64_t readConverted(Sample* dest, uint64_t frames, Convert convert);
 

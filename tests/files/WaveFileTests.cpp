@@ -73,6 +73,47 @@ TEST(WaveFile, OnlyAnInstChunkIsSkippedWithAPadByte)
     }
 }
 
+// Many editors write a LIST chunk of odd size followed by its pad byte, as RIFF asks. The walk
+// without pad bytes then reads chunk headers one byte off; the file is walked again with the
+// padding. A file in which neither walk finds "fmt " and "data" does not open: its sample is
+// missing, not silent.
+TEST(WaveFile, OddChunksPaddedTheRiffWayStillLeadToTheData)
+{
+    const std::vector<uint8_t> nineBytes{'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 0};
+    std::vector<uint8_t> paddedList = chunk("LIST", nineBytes);
+    paddedList.push_back(0);
+    std::vector<uint8_t> paddedJunk = chunk("junk", {1, 2, 3});
+    paddedJunk.push_back(0);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<uint8_t>> chunks;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"padded LIST before the data", {fmtChunk(1, 16), paddedList, fourFrames()}, true},
+        {"padded LIST before the format", {paddedList, fmtChunk(1, 16), fourFrames()}, true},
+        {"two padded chunks", {paddedJunk, fmtChunk(1, 16), paddedList, fourFrames()}, true},
+        {"odd chunk without its pad byte", {fmtChunk(1, 16), chunk("LIST", nineBytes), fourFrames()}, true},
+        {"no data chunk", {fmtChunk(1, 16), paddedList}, false},
+        {"data lost behind garbage", {fmtChunk(1, 16), {'x', 'y', 'z'}, fourFrames()}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WaveFixture f;
+        EXPECT_EQ(f.open(riffWave(c.chunks)), c.opens);
+        if (c.opens)
+        {
+            EXPECT_EQ(f.wave.getLengthInFrames(), 4u);
+            EXPECT_EQ(f.read16(4), (std::vector<int16_t>{100, -200, 300, -400}));
+            f.wave.close();
+            f.wave.reopen();
+            EXPECT_EQ(f.read16(4), (std::vector<int16_t>{100, -200, 300, -400})) << "and again on reopening";
+        }
+    }
+}
+
 TEST(WaveFile, TheSamplerChunkGivesTheRootKeyAndOnlyTheFirstLoop)
 {
     struct Case
