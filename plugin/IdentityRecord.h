@@ -41,10 +41,19 @@ std::optional<size_t> findIdentitySection(std::span<const uint8_t> fileBytes);
 // Offset of the identity block: the ELF section when the file is ELF, else 0 (Windows layout).
 size_t identityBlockOffset(std::span<const uint8_t> fileBytes);
 
+// Whether the bytes are a PE library: "MZ", and a PE header where the DOS header says, after the
+// stub that holds the record.
+bool isPortableExecutable(std::span<const uint8_t> fileBytes);
+
+// Where a branding tool may write the record: the identity section of an ELF library, or offset 0
+// of a PE library. Nothing for any other file, which branding must leave alone.
+std::optional<size_t> brandableBlockOffset(std::span<const uint8_t> fileBytes);
+
 // Reads a whole file; nullopt when the path is empty, names a folder or cannot be read completely.
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 
-// The identity of a library file; the default identifier and empty texts when it cannot be read.
+// The identity of a library file, read by seeking to its record (through the section headers of
+// an ELF file); the default identifier and empty texts when it cannot be read.
 Identity readIdentityFromFile(const std::string& path);
 
 // Writes a record into a block: the identifier must be exactly four characters, name and vendor

@@ -26,6 +26,12 @@ copy_bundle "$artefacts/LV2/Vornel.lv2" "$HOME/.lv2"
 mkdir -p "$HOME/.vst"
 cp "$artefacts/VST/Vornel.so" "$HOME/.vst/Vornel.so"
 
+# The installed libraries carry no debug information, which makes up nearly all of a built one;
+# the build keeps its own copies whole for the tests and for debugging. Stripping keeps the
+# identity section, so an installed library can still be branded.
+find "$HOME/.vst3/Vornel.vst3" "$HOME/.lv2/Vornel.lv2" -name '*.so' -type f -exec strip --strip-unneeded {} +
+strip --strip-unneeded "$HOME/.vst/Vornel.so"
+
 libraries=("$HOME/.vst3/Vornel.instruments" "$HOME/.lv2/Vornel.instruments" "$HOME/.vst/Vornel.instruments"
            "$artefacts/Standalone/Vornel.instruments")
 for library in "${libraries[@]}"; do

@@ -4,11 +4,14 @@
 //   vornel-brand LIBRARY [--id ABCD] [--name TEXT] [--vendor TEXT]
 //
 // Values not given keep what the library holds. ELF libraries carry the record in their identity
-// section; any other file is taken to be in the Windows layout, with the record at its start.
+// section, PE libraries in the stub at their start; any other file is refused and left as it is.
+// A symbolic link brands the library it leads to and stays a link.
 
 #include "plugin/IdentityRecord.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -73,15 +76,20 @@ int main(int argc, char** argv)
     if (library.empty())
         return usage();
 
-    auto bytes = identity::readWholeFile(library);
+    // The file itself, not a link to it: the new content replaces the library, never the link.
+    char resolved[PATH_MAX];
+    if (realpath(library.c_str(), resolved) == nullptr)
+        return fail("cannot read " + library);
+    const std::string target = resolved;
+
+    auto bytes = identity::readWholeFile(target);
     if (!bytes)
         return fail("cannot read " + library);
 
-    const bool isElf = bytes->size() >= 4 && (*bytes)[0] == 0x7f && (*bytes)[1] == 'E';
-    const auto section = identity::findIdentitySection(*bytes);
-    if (isElf && !section)
-        return fail(library + " has no identity section");
-    const size_t offset = section.value_or(0);
+    const auto found = identity::brandableBlockOffset(*bytes);
+    if (!found)
+        return fail(library + " is neither an ELF library with an identity section nor a PE library");
+    const size_t offset = *found;
 
     const identity::Identity current = identity::readIdentity(*bytes, offset);
     if (!haveId)
@@ -97,7 +105,7 @@ int main(int argc, char** argv)
 
     if (const std::string error = identity::writeIdentity(*bytes, offset, id, name, vendor); !error.empty())
         return fail(error);
-    if (!writeFileReplacing(library, *bytes))
+    if (!writeFileReplacing(target, *bytes))
         return fail("cannot write " + library);
 
     std::printf("%s: id %s, name \"%s\", vendor \"%s\"\n", library.c_str(), id.c_str(), name.c_str(),
