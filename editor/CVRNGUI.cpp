@@ -1,21 +1,34 @@
+// The editor's window: construction and destruction, the busy overlay, the face, the timer, the
+// meters and the information box.
+
 #include "CVRNGUI.h"
 
+#include "EditorConfig.h"
+#include "InstrumentHold.h"
+
+#include "files/FilesConfig.h"
 #include "plugin/CVRN.h"
 
-namespace
-{
-constexpr int faceWidth = 593;
-constexpr int faceHeight = 242;
-constexpr int keyboardHeight = 60;
-constexpr int overlayRefreshMs = 100;
-} // namespace
+#include <cmath>
 
 CVRNGUI::CVRNGUI(CVRN& owner) : juce::AudioProcessorEditor(owner), processor(owner)
 {
-    keyboard.setAvailableRange(36, 95);
-    addAndMakeVisible(keyboard);
-    keyboardState.addListener(this);
-    setSize(faceWidth, faceHeight);
+    setSize(editor::defaultWidth, editor::defaultHeight);
+
+    if (processor.libraryFiles.isEmpty())
+    {
+        emptyLibraryLabel = std::make_unique<juce::Label>(juce::String(), editor::noInstrumentsText);
+        emptyLibraryLabel->setJustificationType(juce::Justification::centred);
+        emptyLibraryLabel->setBounds(0, 0, editor::defaultWidth, editor::defaultHeight);
+        addAndMakeVisible(*emptyLibraryLabel);
+    }
+    else
+    {
+        playerFace = std::make_unique<CPlayerGUI>(processor.instrument, this, layoutMessages);
+        // The size the face keeps when its first layout cannot be read.
+        playerFace->setBounds(getLocalBounds());
+        addAndMakeVisible(*playerFace);
+    }
 
     processor.attachEditor(*this);
     showLoadingOverlay();
@@ -28,39 +41,47 @@ CVRNGUI::CVRNGUI(CVRN& owner) : juce::AudioProcessorEditor(owner), processor(own
 
 CVRNGUI::~CVRNGUI()
 {
+    // The loading thread reports progress only while the processor knows this editor.
     processor.detachEditor(*this);
-    keyboardState.removeListener(this);
+    processor.hostNotes.setListening(false);
+    progressRelay.stopTimer();
+    stopTimer();
+    cancelPendingUpdate();
+    removeAllChildren();
+    playerFace.reset();
+    emptyLibraryLabel.reset();
 }
 
 void CVRNGUI::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xff202428));
-    g.setColour(juce::Colours::white);
-    g.setFont(20.0f);
-    const juce::String title =
-        processor.pluginName.isNotEmpty() ? processor.pluginName : juce::String("Vornel");
-    g.drawText(title, 0, 20, getWidth(), 28, juce::Justification::centred);
-    g.setFont(15.0f);
-    const juce::String text = processor.libraryFiles.isEmpty()
-                                  ? juce::String("Cannot find any instruments.")
-                                  : juce::String::fromUTF8(processor.instrument.name.c_str());
-    g.drawText(text, 0, 70, getWidth(), 24, juce::Justification::centred);
+    g.fillAll(editor::background);
 }
 
 void CVRNGUI::resized()
 {
-    keyboard.setBounds(9, getHeight() - keyboardHeight - 2, getWidth() - 18, keyboardHeight);
-    loadingOverlay.setBounds(getLocalBounds());
+    if (loadingOverlay.isVisible())
+        loadingOverlay.setBounds(getLocalBounds());
+}
+
+void CVRNGUI::visibilityChanged()
+{
+    updateHostNoteListening();
 }
 
 void CVRNGUI::showLoadingOverlay()
 {
     if (!processor.loadInProgress)
         return;
+    if (!loadingOverlay.isVisible() || getIndexOfChildComponent(&loadingOverlay) < 0)
+    {
+        // A new load: its progress is unknown until the reader reports.
+        loadingProgress.store(-1.0f, std::memory_order_relaxed);
+        loadingOverlay.progress = -1.0;
+    }
     addAndMakeVisible(loadingOverlay);
     loadingOverlay.toFront(false);
-    loadingOverlay.setBounds(getLocalBounds());
-    startTimer(overlayRefreshMs);
+    loadingOverlay.setBounds(0, 0, getWidth(), getHeight());
+    progressRelay.startTimer(editor::progressIntervalMs);
 }
 
 void CVRNGUI::setLoadingProgress(float fraction)
@@ -70,37 +91,119 @@ void CVRNGUI::setLoadingProgress(float fraction)
 
 void CVRNGUI::hideLoadingOverlay()
 {
-    stopTimer();
-    removeChildComponent(&loadingOverlay);
+    progressRelay.stopTimer();
+    loadingOverlay.setVisible(false);
+}
+
+void CVRNGUI::ProgressRelay::timerCallback()
+{
+    owner.loadingOverlay.progress = owner.loadingProgress.load(std::memory_order_relaxed);
 }
 
 void CVRNGUI::rebuildPlayerFace()
 {
-    repaint();
+    if (playerFace == nullptr)
+        return;
+    startTimer(editor::timerIntervalMs);
+    {
+        const InstrumentHold hold(processor);
+        faceRebuildWanted = !hold;
+        if (!hold)
+            return;
+        playerFace->loadLayout();
+        setSize(playerFace->getWidth(), playerFace->getHeight());
+        refreshFace();
+    }
+    if (loadingOverlay.isVisible())
+        loadingOverlay.setBounds(getLocalBounds());
+    updateHostNoteListening();
+    if (loadRequestedHere && !processor.loadInProgress)
+    {
+        loadRequestedHere = false;
+        tellHostStateChanged();
+    }
+    showLayoutMessages();
+}
+
+void CVRNGUI::showLayoutMessages()
+{
+    // Modal boxes come last: the editor may be gone when one returns.
+    juce::Component::SafePointer<CVRNGUI> self(this);
+    CDialogs& dialogs = processor.getDialogs();
+    for (const auto& [title, message] : layoutMessages.take())
+    {
+        if (self == nullptr || !dialogs.canAsk())
+            return;
+        dialogs.showMessage(title, message);
+    }
 }
 
 void CVRNGUI::timerCallback()
 {
-    loadingOverlay.progress = loadingProgress.load(std::memory_order_relaxed);
-    loadingOverlay.repaint();
+    updateMeters();
+    showHostNotes();
+    updateHostNoteListening();
+
+    // Changes announced on the audio thread (controllers, key switches) or by this editor itself.
+    const bool groupsChanged = processor.takeActiveGroupsChange();
+    const bool settingsChanged = processor.takeSettingsChange();
+    if (groupsChanged || faceRefreshWanted)
+    {
+        triggerAsyncUpdate();
+    }
+    else if ((settingsChanged || settingsRefreshWanted) && playerFace != nullptr)
+    {
+        const InstrumentHold hold(processor);
+        settingsRefreshWanted = !hold;
+        if (hold)
+            refreshSettingKnobsAndFaders();
+    }
+
+    if (faceRebuildWanted && !processor.loadInProgress)
+        rebuildPlayerFace();
 }
 
-void CVRNGUI::LoadingOverlay::paint(juce::Graphics& g)
+void CVRNGUI::updateMeters()
 {
-    g.fillAll(juce::Colours::black.withAlpha(0.6f));
-    g.setColour(juce::Colours::white);
-    g.setFont(15.0f);
-    g.drawText("Loading " + juce::String(juce::roundToInt(progress * 100.0f)) + " %", getLocalBounds(),
-               juce::Justification::centred);
+    if (playerFace != nullptr)
+    {
+        for (RLevelMeter* meter : playerFace->meters)
+        {
+            const int target = meter->getProperties()[editor::targetProperty];
+            float level = editor::silentDb;
+            if (target >= editor::firstMeterTarget && target <= editor::lastMeterTarget)
+            {
+                const float peak =
+                    processor.outputPeaks[static_cast<size_t>(target - 1)].load(std::memory_order_relaxed);
+                if (peak > 0.0f)
+                    level = std::max(editor::silentDb, 20.0f * std::log10(peak));
+            }
+            if (level > meter->getLevelDb())
+                meter->pushLevel(level);
+        }
+    }
+    for (auto& peak : processor.outputPeaks)
+        peak.store(0.0f, std::memory_order_relaxed);
 }
 
-void CVRNGUI::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)
+void CVRNGUI::showInfoDialog()
 {
-    processor.instrument.postMidiEvent(0x90, midiChannel - 1, midiNoteNumber,
-                                       juce::jlimit(1, 127, juce::roundToInt(velocity * 127.0f)), -1);
+    const juce::String vendor = processor.getCurrentInstrumentPath().isNotEmpty()
+                                    ? processor.vendorName
+                                    : juce::String(editor::noInstrumentLoaded);
+    const juce::String engineVersion(files::maxFormatVersion / 100.0, 2);
+    const juce::String text = juce::String("\n") + editor::vendorLine + vendor + "\n" +
+                              editor::engineVersionLine + engineVersion + "\n" + editor::playerVersionLine +
+                              editor::playerVersion;
+    processor.getDialogs().showInformation(processor.pluginName, text);
 }
 
-void CVRNGUI::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float)
+void CVRNGUI::tellHostStateChanged()
 {
-    processor.instrument.postMidiEvent(0x80, midiChannel - 1, midiNoteNumber, 0, -1);
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged(true));
+}
+
+void CVRNGUI::updateHostNoteListening()
+{
+    processor.hostNotes.setListening(playerFace != nullptr && isVisible());
 }

@@ -1,6 +1,6 @@
 #include "CNativeDialogs.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "PluginConfig.h"
 
 bool CNativeDialogs::canAsk()
 {
@@ -27,4 +27,29 @@ void CNativeDialogs::showWaitCursor(bool shown)
         juce::MouseCursor::showWaitCursor();
     else
         juce::MouseCursor::hideWaitCursor();
+}
+
+std::optional<juce::File> CNativeDialogs::chooseFileToOpen(const juce::String& title, const juce::File& start,
+                                                           const juce::String& patterns)
+{
+    juce::FileChooser chooser(title, start, patterns, true);
+    if (!chooser.browseForFileToOpen())
+        return std::nullopt;
+    return chooser.getResult();
+}
+
+int CNativeDialogs::showMenu(const juce::PopupMenu& menu)
+{
+    juce::PopupMenu shown(menu);
+    return shown.show();
+}
+
+void CNativeDialogs::showInformation(const juce::String& title, const juce::String& text)
+{
+    juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::InfoIcon, title, text, plugin::okButtonText);
+}
+
+void CNativeDialogs::openWebAddress(const juce::URL& address)
+{
+    address.launchInDefaultBrowser();
 }

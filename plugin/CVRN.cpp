@@ -1,6 +1,7 @@
 #include "CVRN.h"
 
 #include "CNativeDialogs.h"
+#include "DefaultLookAndFeel.h"
 #include "IdentityRecord.h"
 #include "InstrumentLibrary.h"
 #include "OwnFile.h"
@@ -43,6 +44,8 @@ CVRN::CVRN(CVRNSetup setup)
     libraryFiles.swapWith(library.files);
     libraryNames.swapWith(library.names);
 
+    makeDefaultLookAndFeel(lookAndFeel);
+
     instrument.delegate = this;
     if (!libraryFiles.isEmpty())
         requestInstrumentLoad(0, {}, false, true);
@@ -60,6 +63,7 @@ CVRN::~CVRN()
         settings->saveIfNeeded();
     settings.reset();
     instrument.delegate = nullptr;
+    withdrawDefaultLookAndFeel(lookAndFeel);
 }
 
 void CVRN::openSettings(const juce::File& settingsFile)
@@ -100,6 +104,7 @@ void CVRN::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
 {
     const bool offline = isNonRealtime();
     instrument.offlineRendering.store(offline, std::memory_order_relaxed);
+    const bool showNotes = !offline && hostNotes.isListening();
 
     for (const auto event : midi)
     {
@@ -108,7 +113,11 @@ void CVRN::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
         const int status = event.data[0];
         const int data1 = event.numBytes > 1 ? event.data[1] : 0;
         const int data2 = event.numBytes > 2 ? event.data[2] : 0;
-        instrument.postMidiEvent(status & 0xF0, status & 0x0F, data1, data2, event.samplePosition);
+        const int kind = status & 0xF0;
+        if (showNotes && (kind == 0x80 || kind == 0x90))
+            hostNotes.push(
+                {static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2)});
+        instrument.postMidiEvent(kind, status & 0x0F, data1, data2, event.samplePosition);
     }
     midi.clear();
 
@@ -137,6 +146,14 @@ void CVRN::reset()
 juce::AudioProcessorEditor* CVRN::createEditor()
 {
     return new CVRNGUI(*this);
+}
+
+std::vector<MGroup*> CVRN::copyActiveGroups()
+{
+    // The audio thread changes the list only inside processBlock, which hosts call with the
+    // callback lock held; a copy of a few pointers keeps it waiting no longer than that.
+    const juce::ScopedLock noProcessing(getCallbackLock());
+    return instrument.activeGroups;
 }
 
 int CVRN::getNumRows()

@@ -14,18 +14,21 @@
 #include "CDialogs.h"
 #include "CEditorDelegate.h"
 #include "CVRNSetup.h"
+#include "HostNoteQueue.h"
 #include "LoadGate.h"
 #include "MessageThreadHandover.h"
 #include "OutputPeaks.h"
 #include "PluginConfig.h"
 
 #include "engine/MInstrument.h"
+#include "face/CLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CVRN : public juce::AudioProcessor, public juce::ListBoxModel, public VRQDelegate, public juce::Thread
 {
@@ -64,11 +67,12 @@ public:
                           bool rowIsSelected) override;
     void listBoxItemDoubleClicked(int row, const juce::MouseEvent& event) override;
 
-    // VRQDelegate (loading thread, or the thread of a synchronous load; activeGroupsChanged on any
-    // thread, the audio thread included).
+    // VRQDelegate (loading thread, or the thread of a synchronous load; activeGroupsChanged and
+    // settingsChanged on any thread, the audio thread included: they only raise a flag).
     bool loadProgress(float fraction, const std::string& groupName, const std::string& samplePath) override;
     void activeGroupsChanged() override;
     void locateMissingSample(const std::string& missingPath, char* newPath) override;
+    void settingsChanged() override;
 
     // juce::Thread: performs one asynchronous load.
     void run() override;
@@ -93,9 +97,24 @@ public:
     juce::String getCurrentInstrumentPath() const;
     int getCurrentInstrumentIndex() const;
 
-    // Whether the engine changed its active groups since the last call; the editor asks on its
-    // timer, since the change may be announced on the audio thread. Any thread.
-    bool takeActiveGroupsChange() { return activeGroupsChangedSinceAsked.exchange(false); }
+    // Whether the engine changed its active groups, or applied its settings, since the last call;
+    // the editor asks on its timer, since the change may be announced on the audio thread. Any
+    // thread.
+    bool takeActiveGroupsChange() { return takeInstrumentChange(activeGroupsChangeBit); }
+    bool takeSettingsChange() { return takeInstrumentChange(settingsChangeBit); }
+
+    // Keeps loads from replacing the instrument while the message thread reads or changes it.
+    // False when a load is running: the caller then leaves the instrument alone, and the load's
+    // end lets the editor catch up. Every successful call is paired with releaseInstrument.
+    bool tryHoldInstrument() { return gate.tryEnter(); }
+    void releaseInstrument() { gate.exit(); }
+
+    // The instrument's active groups, in the order they were activated, read while neither the
+    // audio thread nor a load can change them. Message thread, with the instrument held.
+    std::vector<MGroup*> copyActiveGroups();
+
+    // The user's dialogs, for the editor. Message thread.
+    CDialogs& getDialogs() { return *dialogs; }
 
     // The samples of the last load that could not be found and were left out.
     juce::StringArray getMissingSamples() const;
@@ -116,6 +135,12 @@ public:
     // Raised by the audio thread, read and reset by the editor's meter timer; a peak that arrives
     // between a read and its reset is lost.
     OutputPeaks outputPeaks{};
+
+    // Host notes for the editor to show, while it listens.
+    HostNoteQueue hostNotes;
+
+    // The plug-in's look, the process's default for as long as this processor lives.
+    CLookAndFeel lookAndFeel;
 
 private:
     // What the loading thread is doing; a request decides by it whether to start the thread.
@@ -190,7 +215,11 @@ private:
     std::atomic<bool> finishWanted{false};
     EditorCatchUp editorCatchUp{*this};
 
-    std::atomic<bool> activeGroupsChangedSinceAsked{false};
+    static constexpr uint32_t activeGroupsChangeBit = 1;
+    static constexpr uint32_t settingsChangeBit = 2;
+    bool takeInstrumentChange(uint32_t bit) { return (instrumentChanges.fetch_and(~bit) & bit) != 0; }
+    // Changes of the instrument the editor has not asked about yet, as the bits above.
+    std::atomic<uint32_t> instrumentChanges{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CVRN)
 };

@@ -212,7 +212,12 @@ bool CVRN::loadProgress(float fraction, const std::string&, const std::string&)
 
 void CVRN::activeGroupsChanged()
 {
-    activeGroupsChangedSinceAsked = true;
+    instrumentChanges.fetch_or(activeGroupsChangeBit);
+}
+
+void CVRN::settingsChanged()
+{
+    instrumentChanges.fetch_or(settingsChangeBit);
 }
 
 void CVRN::locateMissingSample(const std::string& missingPath, char* newPath)

@@ -28,6 +28,7 @@ inline constexpr const char* missingFolderKey = "missing folder";
 inline constexpr const char* loadFailedTitle = "Vornel";
 inline constexpr const char* loadFailedMessage = "Unable to load this instrument.";
 inline constexpr const char* locateSampleTitlePrefix = "Locate Sample Folder for ";
+inline constexpr const char* okButtonText = "OK";
 // How long a question for the user may wait for the message thread to pick it up before the load
 // goes on without asking: a message thread that does not dispatch for this long is taken to be
 // blocked, possibly on the very load that asks.
