@@ -12,6 +12,7 @@
 #include "MFrameStore.h"
 #include "RecordChecks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -96,7 +97,7 @@ public:
     GroupsReader(MInstrument& owner, MFileStream& stream, const std::string& path, bool embedded)
         : instrument(owner), source(stream), in(stream), instrumentPath(path), audioEmbedded(embedded),
           valueBytes(owner.record.sixteenBit != 0 ? 2 : 4),
-          frameStore(owner.streamingMemoryLimit - storedVoiceBufferBytes(owner.record))
+          frameStore(std::max<int64_t>(owner.streamingMemoryLimit - storedVoiceBufferBytes(owner.record), 0))
     {
     }
 
