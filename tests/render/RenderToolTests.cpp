@@ -5,6 +5,9 @@
 #include "support/FileBuilders.h"
 #include "support/TempFolder.h"
 
+#include "engine/Records.h"
+#include "engine/SharedTables.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,16 +122,25 @@ class RenderTool : public ::testing::Test
 {
 protected:
     // An instrument of one looped sample, 3 seconds of a ramp, mapped to every key.
-    std::string writeInstrument(const std::string& name, bool streaming, bool embedded, int bufferFrames)
+    std::string writeInstrument(const std::string& name, bool streaming, bool embedded, int bufferFrames,
+                                pack::WavLoop loop = {20000, 100000}, int bitsPerSample = 16)
     {
-        const std::string wav = folder.path("sound.wav");
-        auto audio = testfiles::rampAudio(3 * 44100, 2);
-        audio.loops.push_back({20000, 100000});
+        // Written again for every instrument: a test that renders one before writing the next
+        // hears the sound as its instrument was written.
+        const std::string wav =
+            folder.path(bitsPerSample == 16 ? "sound.wav" : "sound" + std::to_string(bitsPerSample) + ".wav");
+        auto audio = testfiles::rampAudio(3 * 44100, 2, bitsPerSample);
+        audio.loops.push_back(loop);
         audio.rootKey = 60;
         EXPECT_TRUE(pack::writeWav(wav, audio));
         auto description = testfiles::instrumentOf({{wav}}, embedded);
         description.record.diskStreaming = description.record.storedDiskStreaming = streaming ? 1 : 0;
         description.record.streamBufferFrames = description.record.storedStreamBufferFrames = bufferFrames;
+        return write(description, name);
+    }
+
+    std::string write(const pack::InstrumentDescription& description, const std::string& name)
+    {
         const std::string path = folder.path(name);
         std::string error;
         EXPECT_TRUE(pack::writeInstrument(description, path, error)) << error;
@@ -241,4 +253,113 @@ TEST_F(RenderTool, ReportsTheSamplesItCannotFindAndPlaysTheRest)
         runRender(quoted(instrument) + " " + quoted(midi) + " " + quoted(folder.path("out.wav")));
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("sample not found, left out: " + sound), std::string::npos) << result.output;
+}
+
+namespace
+{
+size_t differences(const std::vector<float>& a, const std::vector<float>& b)
+{
+    size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        count += a[i] != b[i] ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// A looped sample streamed with the default buffers of 44100 frames, whose loop ends exactly where
+// a buffer ends, plays its loop as memory does instead of running on past it.
+TEST_F(RenderTool, AStreamedLoopEndingAtABufferBoundarySoundsAsFromMemory)
+{
+    const std::string midi = folder.path("held.mid");
+    writeMidi(midi, {{60, 0, 4 * 960}}); // four seconds at the sample's own pitch
+    const pack::WavLoop twoSeconds{0, 2 * 44100 - 1};
+    const pack::WavLoop endsInABuffer{1000, 2 * 44100 + 999};
+    for (const pack::WavLoop& loop : {twoSeconds, endsInABuffer})
+    {
+        SCOPED_TRACE(loop.end);
+        const auto fromMemory = render(writeInstrument("memory.vrq", false, false, 44100, loop), midi);
+        ASSERT_GT(fromMemory.size(), 2u * 4 * 44100);
+        for (const bool embedded : {false, true})
+        {
+            SCOPED_TRACE(embedded ? "embedded audio" : "audio beside the instrument");
+            const auto streamed = render(writeInstrument("streamed.vrq", true, embedded, 44100, loop), midi);
+            EXPECT_EQ(differences(streamed, fromMemory), 0u);
+        }
+    }
+}
+
+// A note at the very start of the MIDI file sounds at the first sample, whatever the block size:
+// the controller resets that a load posts before the first block do not push it to the block's end.
+TEST_F(RenderTool, ANoteAtTimeZeroSoundsAtTheFirstSample)
+{
+    const std::string midi = folder.path("at-zero.mid");
+    writeMidi(midi, {{60, 0, 480}});
+    const std::string instrument = writeInstrument("i.vrq", false, false, 44100);
+    for (const int block : {64, 512, 2048})
+    {
+        SCOPED_TRACE(block);
+        const auto samples = render(instrument, midi, "--block " + std::to_string(block));
+        ASSERT_GT(samples.size(), 2u);
+        EXPECT_NE(samples[0], 0.0f) << "left channel of the first sample";
+    }
+}
+
+// A release-triggered sample fades with the time its key was held in the music, not with the time
+// the render took: offline, one second of holding plays it at velocity 0 as live playback does.
+TEST_F(RenderTool, ReleaseTriggersFadeWithTheHeldTimeOfTheMusic)
+{
+    pack::WavAudio silence;
+    silence.samples.assign(2 * 44100, 0);
+    pack::WavAudio level; // a quarter of full scale
+    level.samples.assign(2 * 44100, 8192);
+    const std::string silent = folder.path("silence.wav");
+    const std::string constant = folder.path("level.wav");
+    ASSERT_TRUE(pack::writeWav(silent, silence));
+    ASSERT_TRUE(pack::writeWav(constant, level));
+    auto description = testfiles::instrumentOf({{silent}, {constant}});
+    description.record.diskStreaming = description.record.storedDiskStreaming = 0;
+    description.groups[1].record.releaseTrigger = 1;
+    description.groups[1].record.releaseTriggerFade = 1000.0f;
+    const std::string instrument = write(description, "release.vrq");
+    buildSharedTables(); // for the expected gains
+
+    struct Case
+    {
+        int heldTicks; // 960 ticks a second
+        int velocity;
+    };
+    for (const Case c : {Case{960, 0}, Case{1920, 0}, Case{240, 75}, Case{480, 50}})
+    {
+        SCOPED_TRACE(c.heldTicks);
+        const std::string midi = folder.path("held.mid");
+        writeMidi(midi, {{60, 0, c.heldTicks}});
+        const auto samples = render(instrument, midi);
+        const auto noteOff = static_cast<size_t>(c.heldTicks) * 44100 / 960;
+        ASSERT_GT(samples.size(), 2 * (noteOff + 100));
+        // Velocity 100 is gone; the release sample plays at the faded velocity from its first frame.
+        const float expected =
+            0.25f * gainForDb(-48.0f + velocityCurveValue(velocityCurveNormal, c.velocity) * 48.0f);
+        EXPECT_FLOAT_EQ(samples[2 * (noteOff + 10)], expected);
+        EXPECT_FLOAT_EQ(samples[2 * (noteOff + 50) + 1], expected);
+    }
+}
+
+// 32-bit WAV files play in a 16-bit instrument by their top 16 bits, beside it or embedded, exactly
+// as the same audio at 16 bits does.
+TEST_F(RenderTool, ThirtyTwoBitAudioPlaysInASixteenBitInstrument)
+{
+    const std::string midi = folder.path("notes.mid");
+    writeMidi(midi, {{60, 0, 960}, {67, 480, 960}});
+    const auto sixteen = render(writeInstrument("sixteen.vrq", true, false, 4096), midi);
+    float peak = 0.0f;
+    for (const float v : sixteen)
+        peak = std::max(peak, std::abs(v));
+    ASSERT_GT(peak, 0.01f);
+    for (const bool embedded : {false, true})
+    {
+        SCOPED_TRACE(embedded ? "embedded audio" : "audio beside the instrument");
+        const auto thirtyTwo = render(
+            writeInstrument("thirty-two.vrq", true, embedded, 4096, pack::WavLoop{20000, 100000}, 32), midi);
+        EXPECT_EQ(differences(thirtyTwo, sixteen), 0u);
+    }
 }
