@@ -183,6 +183,7 @@ private:
     std::optional<juce::File> askForSampleFolder(const juce::String& fileName,
                                                  const juce::String& searchPath);
     juce::String fileNameToSave() const;
+    juce::String savedInstrumentPath(const juce::String& fileName) const;
 
     void tellEditorLoadAccepted();
     void tellEditorLoadFinished();

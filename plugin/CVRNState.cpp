@@ -63,7 +63,20 @@ void CVRN::setStateInformation(const void* data, int sizeInBytes)
     if (!stateblock::namesLibraryFile(parts.name))
         return;
     auto remainder = std::make_unique<juce::MemoryBlock>(parts.remainder, parts.remainderSize);
-    requestLoad(-1, instrumentsFolder + "/" + parts.name, true, true, std::move(remainder));
+    requestLoad(-1, savedInstrumentPath(parts.name), true, true, std::move(remainder));
+}
+
+juce::String CVRN::savedInstrumentPath(const juce::String& fileName) const
+{
+    // The state keeps only the file's name. An instrument saved from a subfolder of the library is
+    // found there, so that a project reopens with what it was saved with; a file of that name
+    // directly in the library folder comes first.
+    const juce::File direct = juce::File(instrumentsFolder).getChildFile(fileName);
+    if (!direct.existsAsFile())
+        for (const auto& file : libraryFiles)
+            if (file.getFileName() == fileName)
+                return file.getFullPathName();
+    return instrumentsFolder + "/" + fileName;
 }
 
 void CVRN::applyPendingState()

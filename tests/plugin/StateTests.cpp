@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -181,19 +183,38 @@ TEST(SavedState, FromAnInstrumentWithOtherGroupsRestoresOnlyTheInstrumentSetting
     EXPECT_EQ(instrument.currentGroupIndex(), 0);
 }
 
-TEST(SavedState, NamesTheFileInTheLibraryFolderWhereverItWasLoadedFrom)
+TEST(SavedState, FindsAnInstrumentSavedFromASubfolderAndPrefersOneDirectlyInTheLibraryFolder)
 {
-    ProcessorHarness h;
-    h.writeLibraryInstrument("Pianos/Grand.vrq", "Grand", {{}});
-    auto processor = h.makeProcessor();
-    ASSERT_EQ(processor->instrument.name, "Grand");
-    const juce::MemoryBlock state = savedState(*processor);
+    struct Case
+    {
+        const char* what;
+        bool alsoDirectlyInTheFolder;
+        const char* expectedPath;
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        {"only in a subfolder", false, "/Pianos/Grand.vrq", "Grand"},
+        {"also directly in the library folder", true, "/Grand.vrq", "Top Grand"},
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.writeLibraryInstrument("Pianos/Grand.vrq", "Grand", {{}});
+        auto processor = h.makeProcessor();
+        ASSERT_EQ(processor->instrument.name, "Grand") << c.what;
+        processor->instrument.record.volume = 2.0f;
+        const juce::MemoryBlock state = savedState(*processor);
+        if (c.alsoDirectlyInTheFolder)
+            h.writeLibraryInstrument("Grand.vrq", "Top Grand", {{}});
 
-    auto reopened = h.makeProcessor();
-    restore(*reopened, state);
-    EXPECT_EQ(reopened->getCurrentInstrumentPath(), h.libraryFolder() + "/Grand.vrq");
-    EXPECT_EQ(reopened->getCurrentInstrumentIndex(), -1);
-    EXPECT_FALSE(reopened->lastLoadSucceeded);
+        auto reopened = h.makeProcessor();
+        reopened->instrument.name = "not loaded";
+        restore(*reopened, state);
+        EXPECT_EQ(reopened->getCurrentInstrumentPath(), h.libraryFolder() + c.expectedPath) << c.what;
+        EXPECT_TRUE(reopened->lastLoadSucceeded) << c.what;
+        EXPECT_EQ(reopened->instrument.name, c.expectedName) << c.what;
+        EXPECT_FLOAT_EQ(reopened->instrument.record.volume, 2.0f) << c.what;
+    }
 }
 
 TEST(SavedState, RestoringTwiceLoadsTwice)
@@ -251,6 +272,40 @@ TEST(SavedState, ACutOrDamagedRemainderRestoresNoSettingsButStillLoads)
         EXPECT_EQ(t.processor->instrument.name, "Grand") << c.what;
         EXPECT_FLOAT_EQ(t.processor->instrument.record.volume, 0.0f) << c.what;
         EXPECT_EQ(t.processor->instrument.groups[2]->record.output, 0) << c.what;
+    }
+}
+
+TEST(SavedState, SettingsAnInstrumentFileCouldNotCarryAreNotRestored)
+{
+    ThreeGroups t;
+    const juce::MemoryBlock good = savedState(*t.processor);
+    const size_t remainder = std::strlen("Grand.vrq") + 1;
+    const size_t group1 = remainder + sizeof(InstrumentRecord) + 8 + sizeof(GroupRecord);
+
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        float value;
+    };
+    const Case cases[] = {
+        {"instrument volume not a number", remainder + offsetof(InstrumentRecord, volume), std::nanf("")},
+        {"instrument volume of 1000 dB", remainder + offsetof(InstrumentRecord, volume), 1000.0f},
+        {"infinite LFO rate", remainder + offsetof(InstrumentRecord, lfoRate), INFINITY},
+        {"group attack not a number", group1 + offsetof(GroupRecord, attackOffset), std::nanf("")},
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock block = good;
+        const float pan = 0.5f;
+        std::memcpy(static_cast<char*>(block.getData()) + remainder + offsetof(InstrumentRecord, pan), &pan,
+                    sizeof pan);
+        std::memcpy(static_cast<char*>(block.getData()) + c.offset, &c.value, sizeof c.value);
+        restore(*t.processor, block);
+        EXPECT_EQ(t.processor->instrument.name, "Grand") << c.what;
+        EXPECT_FLOAT_EQ(t.processor->instrument.record.pan, 0.0f) << c.what;
+        EXPECT_FLOAT_EQ(t.processor->instrument.record.volume, 0.0f) << c.what;
+        EXPECT_FLOAT_EQ(t.processor->instrument.groups[1]->record.attackOffset, 0.0f) << c.what;
     }
 }
 
