@@ -41,6 +41,13 @@ for library in "${libraries[@]}"; do
   fi
 done
 
+# An LV2 bundle lists the plug-in's programs (the library's instruments) in its description,
+# which the build wrote while the library was empty: write it again now that the library is filled.
+lv2_helper=$artefacts/../../juce_lv2_helper
+if [ -x "$lv2_helper" ]; then
+  "$lv2_helper" "$HOME/.lv2/Vornel.lv2/libVornel.so" > /dev/null
+fi
+
 # LV2 hosts read every folder in ~/.lv2 as a bundle; an empty manifest keeps them from reporting
 # the instrument library as a broken one. The plug-in passes over it, as over any other file that
 # is not an instrument.
