@@ -12,6 +12,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev
   xvfb xauth
+  xdotool imagemagick  # the end-to-end session drives the player and looks at the screen
   ardour
   libfluidsynth-dev  # the benchmark compares with fluidsynth
 )
