@@ -22,7 +22,6 @@
 #include "face/CPlayerGUI.h"
 #include "face/CPlayerGUIListener.h"
 #include "plugin/CEditorDelegate.h"
-#include "plugin/HostNoteQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
