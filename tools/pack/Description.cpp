@@ -1,110 +1,20 @@
 #include "Description.h"
 
+#include "PackConfig.h"
+#include "RecordFields.h"
+
 #include "files/MFileStream.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstddef>
-#include <cstring>
 #include <filesystem>
-#include <limits>
 #include <span>
+#include <system_error>
 
 namespace pack
 {
 namespace
 {
-enum class Kind
-{
-    int32,
-    uint32,
-    uint64,
-    float32,
-};
-
-// A record field that a description may set, by its name in the record. Setting a field that has
-// a stored twin sets the twin too, so that the value is the one a load puts into effect.
-struct Field
-{
-    const char* name;
-    size_t offset;
-    Kind kind;
-    size_t twin = std::numeric_limits<size_t>::max();
-};
-
-#define VORNEL_FIELD(Record, field, kind)                                                                    \
-    Field                                                                                                    \
-    {                                                                                                        \
-#field, offsetof(Record, field), Kind::kind                                                          \
-    }
-#define VORNEL_TWINNED(Record, field, stored, kind)                                                          \
-    Field                                                                                                    \
-    {                                                                                                        \
-#field, offsetof(Record, field), Kind::kind, offsetof(Record, stored)                                \
-    }
-
-const Field instrumentFields[] = {
-    VORNEL_TWINNED(InstrumentRecord, streamBufferFrames, storedStreamBufferFrames, int32),
-    VORNEL_TWINNED(InstrumentRecord, sixteenBit, storedSixteenBit, uint32),
-    VORNEL_TWINNED(InstrumentRecord, diskStreaming, storedDiskStreaming, uint32),
-    VORNEL_TWINNED(InstrumentRecord, polyphony, storedPolyphony, int32),
-    VORNEL_FIELD(InstrumentRecord, interpolation, int32),
-    VORNEL_FIELD(InstrumentRecord, velocityCurve, int32),
-    VORNEL_FIELD(InstrumentRecord, voiceMode, int32),
-    VORNEL_FIELD(InstrumentRecord, glideTime, float32),
-    VORNEL_FIELD(InstrumentRecord, volume, float32),
-    VORNEL_FIELD(InstrumentRecord, pan, float32),
-    VORNEL_FIELD(InstrumentRecord, lfoShape, int32),
-    VORNEL_FIELD(InstrumentRecord, lfoDestination, int32),
-    VORNEL_FIELD(InstrumentRecord, lfoDepthSource, int32),
-    VORNEL_FIELD(InstrumentRecord, lfoRate, float32),
-    VORNEL_FIELD(InstrumentRecord, lfoDepth, float32),
-    VORNEL_FIELD(InstrumentRecord, reverbLevel, float32),
-    VORNEL_FIELD(InstrumentRecord, velocityFloor, int32),
-    VORNEL_FIELD(InstrumentRecord, velocityOffset, int32),
-};
-
-const Field groupFields[] = {
-    VORNEL_FIELD(GroupRecord, activation, int32),
-    VORNEL_FIELD(GroupRecord, activationChannel, int32),
-    VORNEL_FIELD(GroupRecord, activationNote, int32),
-    VORNEL_FIELD(GroupRecord, activationController, int32),
-    VORNEL_FIELD(GroupRecord, activationValueLow, int32),
-    VORNEL_FIELD(GroupRecord, activationValueHigh, int32),
-    VORNEL_FIELD(GroupRecord, activationProgram, int32),
-    VORNEL_FIELD(GroupRecord, selection, int32),
-    VORNEL_FIELD(GroupRecord, attackOffset, float32),
-    VORNEL_FIELD(GroupRecord, decayOffset, float32),
-    VORNEL_FIELD(GroupRecord, sustainOffset, float32),
-    VORNEL_FIELD(GroupRecord, releaseOffset, float32),
-    VORNEL_FIELD(GroupRecord, keyLow, int32),
-    VORNEL_FIELD(GroupRecord, keyHigh, int32),
-    VORNEL_FIELD(GroupRecord, velocityHigh, int32),
-    VORNEL_FIELD(GroupRecord, velocityLow, int32),
-    VORNEL_FIELD(GroupRecord, releaseTrigger, int32),
-    VORNEL_FIELD(GroupRecord, releaseTriggerFade, float32),
-    VORNEL_FIELD(GroupRecord, volume, float32),
-    VORNEL_FIELD(GroupRecord, disabled, int32),
-    VORNEL_FIELD(GroupRecord, output, int32),
-    VORNEL_FIELD(GroupRecord, pan, float32),
-};
-
-const Field sampleFields[] = {
-    VORNEL_FIELD(SampleRecord, rootKey, int32),        VORNEL_FIELD(SampleRecord, keyLow, int32),
-    VORNEL_FIELD(SampleRecord, keyHigh, int32),        VORNEL_FIELD(SampleRecord, velocityHigh, int32),
-    VORNEL_FIELD(SampleRecord, velocityLow, int32),    VORNEL_FIELD(SampleRecord, loopMode, int32),
-    VORNEL_FIELD(SampleRecord, start, uint64),         VORNEL_FIELD(SampleRecord, end, uint64),
-    VORNEL_FIELD(SampleRecord, loopStart, uint64),     VORNEL_FIELD(SampleRecord, loopEnd, uint64),
-    VORNEL_FIELD(SampleRecord, volume, float32),       VORNEL_FIELD(SampleRecord, pan, float32),
-    VORNEL_FIELD(SampleRecord, attack, float32),       VORNEL_FIELD(SampleRecord, decay, float32),
-    VORNEL_FIELD(SampleRecord, sustain, float32),      VORNEL_FIELD(SampleRecord, release, float32),
-    VORNEL_FIELD(SampleRecord, fineTune, float32),     VORNEL_FIELD(SampleRecord, fixedPitch, int32),
-    VORNEL_FIELD(SampleRecord, ignoreVelocity, int32), VORNEL_FIELD(SampleRecord, chokeGroup, int32),
-};
-
-#undef VORNEL_FIELD
-#undef VORNEL_TWINNED
-
 std::string trim(const std::string& text)
 {
     const char* space = " \t\r";
@@ -120,51 +30,6 @@ bool parseNumber(const std::string& text, T& value)
     const char* end = text.data() + text.size();
     const auto [stop, failure] = std::from_chars(text.data(), end, value);
     return failure == std::errc() && stop == end;
-}
-
-// Writes the value into the record's bytes; false when it is no number of the field's kind.
-bool setField(const Field& field, const std::string& text, void* record)
-{
-    auto* bytes = static_cast<uint8_t*>(record);
-    const auto store = [&](const auto value)
-    {
-        std::memcpy(bytes + field.offset, &value, sizeof value);
-        if (field.twin != std::numeric_limits<size_t>::max())
-            std::memcpy(bytes + field.twin, &value, sizeof value);
-        return true;
-    };
-    switch (field.kind)
-    {
-    case Kind::int32:
-    {
-        int32_t value = 0;
-        return parseNumber(text, value) && store(value);
-    }
-    case Kind::uint32:
-    {
-        uint32_t value = 0;
-        return parseNumber(text, value) && store(value);
-    }
-    case Kind::uint64:
-    {
-        uint64_t value = 0;
-        return parseNumber(text, value) && store(value);
-    }
-    case Kind::float32:
-    {
-        float value = 0.0f;
-        return parseNumber(text, value) && store(value);
-    }
-    }
-    return false;
-}
-
-const Field* findField(std::span<const Field> fields, const std::string& key)
-{
-    for (const Field& field : fields)
-        if (key == field.name)
-            return &field;
-    return nullptr;
 }
 
 bool readBytes(const std::string& path, std::string& out)
@@ -185,6 +50,23 @@ std::string inFolder(const std::string& baseFolder, const std::string& name)
     if (path.is_absolute() || baseFolder.empty())
         return name;
     return (std::filesystem::path(baseFolder) / path).string();
+}
+
+// Sets one setting of a record by its field name, or its reserved tail; the problem, or empty.
+template <typename Record>
+std::string setRecordSetting(std::span<const RecordField> fields, const char* section, const std::string& key,
+                             const std::string& value, Record& record)
+{
+    if (key == "reserved")
+        return setReserved(value, record.reserved)
+                   ? std::string()
+                   : "reserved is up to " + std::to_string(sizeof record.reserved) + " bytes in hexadecimal";
+    const RecordField* field = findField(fields, key);
+    if (field == nullptr)
+        return "unknown " + std::string(section) + " setting '" + key + "'";
+    if (!setField(*field, value, &record))
+        return "'" + value + "' is not a valid value for " + key;
+    return {};
 }
 } // namespace
 
@@ -254,19 +136,19 @@ bool parseDescription(const std::string& text, const std::string& baseFolder, In
 
         if (sample != nullptr)
         {
-            const Field* field = findField(sampleFields, key);
-            if (field == nullptr)
-                return fail("unknown sample setting '" + key + "'");
-            if (!setField(*field, value, &sample->record))
-                return fail("'" + value + "' is not a valid value for " + key);
+            if (key == "storedPath")
+                sample->storedPath = value;
+            else if (const std::string problem =
+                         setRecordSetting(sampleFields(), "sample", key, value, sample->record);
+                     !problem.empty())
+                return fail(problem);
         }
         else if (group != nullptr)
         {
-            const Field* field = findField(groupFields, key);
-            if (field == nullptr)
-                return fail("unknown group setting '" + key + "'");
-            if (!setField(*field, value, &group->record))
-                return fail("'" + value + "' is not a valid value for " + key);
+            if (const std::string problem =
+                    setRecordSetting(groupFields(), "group", key, value, group->record);
+                !problem.empty())
+                return fail(problem);
         }
         else if (key == "name")
             parsed.name = value;
@@ -299,14 +181,10 @@ bool parseDescription(const std::string& text, const std::string& baseFolder, In
             if (!readBytes(inFolder(baseFolder, value), parsed.layoutXml))
                 return fail("cannot read the layout " + value);
         }
-        else
-        {
-            const Field* field = findField(instrumentFields, key);
-            if (field == nullptr)
-                return fail("unknown instrument setting '" + key + "'");
-            if (!setField(*field, value, &parsed.record))
-                return fail("'" + value + "' is not a valid value for " + key);
-        }
+        else if (const std::string problem =
+                     setRecordSetting(instrumentFields(), "instrument", key, value, parsed.record);
+                 !problem.empty())
+            return fail(problem);
     }
 
     out = std::move(parsed);
@@ -315,12 +193,16 @@ bool parseDescription(const std::string& text, const std::string& baseFolder, In
 
 bool readDescriptionFile(const std::string& path, InstrumentDescription& out, std::string& error)
 {
+    std::error_code failed;
+    const std::string file = std::filesystem::is_directory(path, failed)
+                                 ? (std::filesystem::path(path) / descriptionFileName).string()
+                                 : path;
     std::string text;
-    if (!readBytes(path, text))
+    if (!readBytes(file, text))
     {
-        error = "cannot read " + path;
+        error = "cannot read " + file;
         return false;
     }
-    return parseDescription(text, std::filesystem::path(path).parent_path().string(), out, error);
+    return parseDescription(text, std::filesystem::path(file).parent_path().string(), out, error);
 }
 } // namespace pack

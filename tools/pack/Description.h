@@ -15,6 +15,7 @@ namespace pack
 bool parseDescription(const std::string& text, const std::string& baseFolder, InstrumentDescription& out,
                       std::string& error);
 
-// Reads and parses a description file, with file names relative to its folder.
+// Reads and parses a description file, with file names relative to its folder; a folder stands for
+// the description file in it that an unpacked instrument has.
 bool readDescriptionFile(const std::string& path, InstrumentDescription& out, std::string& error);
 } // namespace pack

@@ -6,10 +6,15 @@
 #include "files/MWaveFile.h"
 #include "resources/DefaultLayout.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pack
 {
@@ -118,8 +123,11 @@ std::string storedSamplePath(const std::string& wavPath, const std::string& outp
     return relative.empty() ? wav.generic_string() : relative.generic_string();
 }
 
-bool writeInstrument(const InstrumentDescription& instrument, const std::string& outputPath,
-                     std::string& error)
+namespace
+{
+// Writes the whole instrument into stream; sample paths are made relative to outputPath.
+bool writeContents(const InstrumentDescription& instrument, const std::string& outputPath,
+                   MFileStream& stream, std::string& error)
 {
     for (const std::string* text : {&instrument.name, &instrument.vendor, &instrument.extraText})
         if (!fitsString(*text, files::stringLimit))
@@ -138,12 +146,6 @@ bool writeInstrument(const InstrumentDescription& instrument, const std::string&
         return false;
     }
 
-    MFileStream stream;
-    if (!stream.open(outputPath, MFileStream::Mode::write))
-    {
-        error = "cannot write " + outputPath;
-        return false;
-    }
     FieldWriter out(stream);
     out.bytes(files::instrumentMagic, sizeof files::instrumentMagic);
     out.int32(instrument.formatVersion);
@@ -175,7 +177,8 @@ bool writeInstrument(const InstrumentDescription& instrument, const std::string&
         out.int32(static_cast<int32_t>(group.samples.size()));
         for (const SampleEntry& sample : group.samples)
         {
-            const std::string samplePath = storedSamplePath(sample.wavPath, outputPath);
+            const std::string samplePath =
+                sample.storedPath.value_or(storedSamplePath(sample.wavPath, outputPath));
             if (!fitsString(samplePath, files::stringLimit))
             {
                 error = "sample path too long: " + samplePath.substr(0, 40);
@@ -207,5 +210,54 @@ bool writeInstrument(const InstrumentDescription& instrument, const std::string&
         return false;
     }
     return true;
+}
+
+// A new file beside path, created here so that no other writer has it; its name, or empty.
+std::string createFileBeside(const std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string candidate =
+            path + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0)
+        {
+            close(descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+} // namespace
+
+bool writeInstrument(const InstrumentDescription& instrument, const std::string& outputPath,
+                     std::string& error)
+{
+    const std::string partial = createFileBeside(outputPath);
+    if (partial.empty())
+    {
+        error = "cannot write " + outputPath;
+        return false;
+    }
+    // The stream's buffer is written out when it closes; what reached the disk is checked by size.
+    int64_t length = -1;
+    {
+        MFileStream stream;
+        if (stream.open(partial, MFileStream::Mode::write) &&
+            writeContents(instrument, outputPath, stream, error))
+            length = stream.position();
+    }
+    std::error_code failed;
+    const bool whole = length >= 0 &&
+                       std::filesystem::file_size(partial, failed) == static_cast<uintmax_t>(length) &&
+                       !failed;
+    if (whole && std::rename(partial.c_str(), outputPath.c_str()) == 0)
+        return true;
+    if (error.empty())
+        error = "cannot write " + outputPath;
+    std::remove(partial.c_str());
+    return false;
 }
 } // namespace pack

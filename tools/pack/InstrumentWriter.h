@@ -8,6 +8,7 @@
 #include "engine/Records.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct SampleEntry
 {
     std::string wavPath; // the WAV file the sample's audio comes from
     SampleRecord record{};
+    // The text stored as the sample's path, in place of the one made from wavPath: a WAV file's
+    // path as the player resolves it, or the key of embedded audio, which samples with the same
+    // text share (the first one's audio is stored).
+    std::optional<std::string> storedPath = std::nullopt;
 };
 
 struct GroupEntry
@@ -57,7 +62,9 @@ bool sampleRecordForSound(const std::string& wavPath, SampleRecord& out);
 // instrument's folder with "/" separators, or the absolute path when there is no relative one.
 std::string storedSamplePath(const std::string& wavPath, const std::string& outputPath);
 
-// Writes the instrument; on failure returns false with a message in error.
+// Writes the instrument; on failure returns false with a message in error. The file is written
+// beside outputPath under another name and takes its place only once it is whole: a failure
+// leaves no partial file and whatever was at outputPath before.
 bool writeInstrument(const InstrumentDescription& instrument, const std::string& outputPath,
                      std::string& error);
 } // namespace pack

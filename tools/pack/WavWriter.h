@@ -32,8 +32,13 @@ struct WavAudio
 // The value of x (-1 to 1) in the integer range of bitsPerSample, clamped.
 int32_t pcmValue(double x, int32_t bitsPerSample);
 
-// The whole file's bytes; empty when the format cannot be written (channels other than 1 or 2,
-// bits other than 8, 16, 24 or 32).
+// The bytes of a file in audio's format (its samples are not used) up to the start of a data chunk
+// of the given frames, which follow it, with one pad byte after them when their size is odd;
+// empty when the format cannot be written (channels other than 1 or 2, bits other than 8, 16, 24
+// or 32) or the file would reach 4 GiB.
+std::vector<uint8_t> wavHeader(const WavAudio& format, uint64_t frames);
+
+// The whole file's bytes; empty when the format cannot be written.
 std::vector<uint8_t> encodeWav(const WavAudio& audio);
 bool writeWav(const std::string& path, const WavAudio& audio);
 } // namespace pack

@@ -1,0 +1,437 @@
+#include "SfzImporter.h"
+
+#include "PackConfig.h"
+#include "SfzReader.h"
+#include "SfzRegions.h"
+#include "SfzSamples.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace pack
+{
+namespace
+{
+using namespace sfz;
+
+std::string keyName(int key)
+{
+    static constexpr const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return names[key % 12] + std::to_string(key / 12 - 1);
+}
+
+// What puts regions into separate groups: each group has one activation, trigger, way of choosing
+// among its samples and output.
+struct GroupKey
+{
+    int switchKey = -1; // Note activation on this key; -1: always active
+    bool release = false;
+    float releaseFadeMs = 0.0f;
+    Choice choice = Choice::all;
+    int output = 0;
+
+    auto operator<=>(const GroupKey&) const = default;
+};
+
+// Regions of one round robin or random choice: they take turns on the same keys and velocities.
+struct Turns
+{
+    std::vector<const ImportedRegion*> regions; // in the order the group's cells hold them
+
+    bool overlaps(const Turns& other) const
+    {
+        const SampleRecord& a = regions.front()->record;
+        const SampleRecord& b = other.regions.front()->record;
+        return a.keyLow <= b.keyHigh && b.keyLow <= a.keyHigh && a.velocityLow <= b.velocityHigh &&
+               b.velocityLow <= a.velocityHigh;
+    }
+};
+
+struct PlannedGroup
+{
+    GroupKey key;
+    std::vector<Turns> turns; // a group that plays all its matching regions has one, of them all
+};
+
+// The key switch in effect when the instrument loads: the sw_default most regions give, or -1.
+int defaultSwitchKey(const std::vector<ImportedRegion>& regions)
+{
+    std::map<int, int> votes;
+    for (const ImportedRegion& region : regions)
+        if (region.defaultSwitchKey >= 0)
+            ++votes[region.defaultSwitchKey];
+    const auto most = std::max_element(votes.begin(), votes.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == votes.end() ? -1 : most->first;
+}
+
+class GroupPlanner
+{
+public:
+    GroupPlanner(float velocitySpanDb, ImportNotes& n) : spanDb(velocitySpanDb), notes(n) {}
+
+    void add(const ImportedRegion& region)
+    {
+        std::vector<int> keys = region.switchKeys;
+        if (keys.empty())
+            keys.push_back(-1);
+        for (const int switchKey : keys)
+        {
+            GroupKey key;
+            key.switchKey = switchKey;
+            key.release = region.release;
+            // The fade over which rt_decay's falling level crosses the whole velocity span.
+            key.releaseFadeMs = region.release && region.releaseFadeDb > 0.0f
+                                    ? spanDb / region.releaseFadeDb * 1000.0f
+                                    : 0.0f;
+            key.choice = region.choice;
+            key.output = region.output;
+            if (region.choice == Choice::all)
+            {
+                auto [all, added] = allOf.emplace(key, order.size());
+                if (added)
+                    order.push_back({key, {Turns{}}});
+                order[all->second].turns.front().regions.push_back(&region);
+            }
+            else
+            {
+                const SampleRecord& r = region.record;
+                zones[{key, r.keyLow, r.keyHigh, r.velocityLow, r.velocityHigh, region.sequenceLength}]
+                    .push_back(&region);
+            }
+        }
+    }
+
+    // The groups, key-switched ones first (the one in effect at load at the very front), so that
+    // a key switch, which empties the active groups, is followed within the same note by the
+    // groups that always play.
+    std::vector<PlannedGroup> groups(int defaultSwitch)
+    {
+        for (auto& [zone, regions] : zones)
+            placeTurns(std::get<0>(zone), regions);
+        std::vector<size_t> sorted(order.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            sorted[i] = i;
+        const auto rank = [&](const PlannedGroup& g)
+        {
+            const int switchKey = g.key.switchKey;
+            return std::make_tuple(switchKey < 0                ? 2
+                                   : switchKey == defaultSwitch ? 0
+                                                                : 1,
+                                   switchKey, g.key.release, g.key.choice, g.key.output);
+        };
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](size_t a, size_t b) { return rank(order[a]) < rank(order[b]); });
+        std::vector<PlannedGroup> out;
+        for (const size_t i : sorted)
+            out.push_back(order[i]);
+        return out;
+    }
+
+private:
+    using Zone = std::tuple<GroupKey, int, int, int, int, int>;
+
+    // A zone's turns go into the first group of its kind where no other turns share a key and
+    // velocity with them: a group counts turns once for all its cells.
+    void placeTurns(const GroupKey& key, std::vector<const ImportedRegion*> regions)
+    {
+        for (Turns& turns : turnsOf(key, regions))
+        {
+            PlannedGroup* home = nullptr;
+            for (PlannedGroup& group : order)
+                if (group.key == key && std::none_of(group.turns.begin(), group.turns.end(),
+                                                     [&](const Turns& t) { return t.overlaps(turns); }))
+                {
+                    home = &group;
+                    break;
+                }
+            if (home == nullptr)
+            {
+                order.push_back({key, {}});
+                home = &order.back();
+            }
+            home->turns.push_back(std::move(turns));
+        }
+    }
+
+    // The turns of one zone. A round robin's regions stand in position order, from the last one:
+    // a fresh group starts at its second sample, which is position 1 then. Regions sharing a
+    // position sound together, so each further one joins a turn of its own.
+    std::vector<Turns> turnsOf(const GroupKey& key, std::vector<const ImportedRegion*> regions)
+    {
+        if (key.choice == Choice::random)
+        {
+            const double width = regions.front()->randomHigh - regions.front()->randomLow;
+            double covered = 0.0;
+            bool even = true;
+            for (const ImportedRegion* region : regions)
+            {
+                covered += region->randomHigh - region->randomLow;
+                even = even && std::abs(region->randomHigh - region->randomLow - width) < 1e-6;
+            }
+            if (!even || std::abs(covered - 1.0) > 1e-6)
+                notes.add("lorand and hirand: one region of a zone plays on every note, each as often as the "
+                          "others",
+                          static_cast<int>(regions.size()));
+            return {Turns{regions}};
+        }
+        std::stable_sort(regions.begin(), regions.end(),
+                         [](const ImportedRegion* a, const ImportedRegion* b)
+                         { return a->sequencePosition < b->sequencePosition; });
+        std::vector<Turns> layers;
+        std::map<int, size_t> seen;
+        for (const ImportedRegion* region : regions)
+        {
+            const size_t layer = seen[region->sequencePosition]++;
+            if (layer >= layers.size())
+                layers.emplace_back();
+            layers[layer].regions.push_back(region);
+        }
+        for (Turns& layer : layers)
+        {
+            if (static_cast<int>(layer.regions.size()) != layer.regions.front()->sequenceLength)
+                notes.add("round robins with positions missing go round the positions there are",
+                          static_cast<int>(layer.regions.size()));
+            std::rotate(layer.regions.begin(), layer.regions.end() - 1, layer.regions.end());
+        }
+        return layers;
+    }
+
+    const float spanDb;
+    ImportNotes& notes;
+    std::vector<PlannedGroup> order;
+    std::map<GroupKey, size_t> allOf;
+    std::map<Zone, std::vector<const ImportedRegion*>> zones;
+};
+
+// Choke groups: the SFZ groups that off_by ties together, and the headers whose polyphony is 1,
+// each become one choke group, since here a choke is mutual and includes the voices of its own
+// group.
+class Chokes
+{
+public:
+    explicit Chokes(const std::vector<ImportedRegion>& regions)
+    {
+        std::set<int64_t> tied;
+        for (const ImportedRegion& region : regions)
+            if (region.offBy != 0)
+                tied.insert(region.offBy), tied.insert(region.chokeGroup);
+        tied.erase(0);
+        for (const ImportedRegion& region : regions)
+        {
+            std::vector<std::string> keys;
+            if (tied.count(region.chokeGroup) != 0)
+                keys.push_back("group " + std::to_string(region.chokeGroup));
+            if (region.offBy != 0)
+                keys.push_back("group " + std::to_string(region.offBy));
+            if (region.monoHeader >= 0)
+                keys.push_back("voice " + std::to_string(region.monoHeader));
+            if (region.monoPerKeyHeader >= 0)
+                keys.push_back("key voice " + std::to_string(region.monoPerKeyHeader) + " " +
+                               std::to_string(region.record.keyLow) + "-" +
+                               std::to_string(region.record.keyHigh));
+            for (const std::string& key : keys)
+                join(keys.front(), key);
+            regionKeys.push_back(keys.empty() ? std::string() : keys.front());
+        }
+    }
+
+    // The choke group of the region at index; 0 for none.
+    int32_t of(size_t index)
+    {
+        if (regionKeys[index].empty())
+            return 0;
+        const std::string root = find(regionKeys[index]);
+        return numbers.emplace(root, static_cast<int32_t>(numbers.size()) + 1).first->second;
+    }
+
+    // Whether off_by ties groups that in SFZ do not all turn each other, and themselves, off.
+    bool widensOffBy(const std::vector<ImportedRegion>& regions)
+    {
+        std::set<std::pair<int64_t, int64_t>> turnsOff; // (the group that starts, the group it ends)
+        std::map<std::string, std::set<int64_t>> tiedGroups;
+        for (const ImportedRegion& region : regions)
+            if (region.offBy != 0)
+            {
+                turnsOff.insert({region.offBy, region.chokeGroup});
+                std::set<int64_t>& tied = tiedGroups[find("group " + std::to_string(region.offBy))];
+                tied.insert(region.offBy);
+                tied.insert(region.chokeGroup);
+            }
+        for (const auto& [root, groups] : tiedGroups)
+            for (const int64_t a : groups)
+                for (const int64_t b : groups)
+                    if (turnsOff.count({a, b}) == 0)
+                        return true;
+        return false;
+    }
+
+private:
+    std::string find(const std::string& key)
+    {
+        std::string root = key;
+        while (parent.count(root) != 0 && parent[root] != root)
+            root = parent[root];
+        return root;
+    }
+
+    void join(const std::string& a, const std::string& b)
+    {
+        const std::string rootA = find(a);
+        const std::string rootB = find(b);
+        parent[rootA] = rootA;
+        parent[rootB] = rootA;
+    }
+
+    std::map<std::string, std::string> parent;
+    std::vector<std::string> regionKeys;
+    std::map<std::string, int32_t> numbers;
+};
+
+// The amp_veltrack most regions have, leaving out those that ignore velocity.
+float commonVelocityTrack(const std::vector<ImportedRegion>& regions)
+{
+    std::map<float, int> votes;
+    for (const ImportedRegion& region : regions)
+        if (region.velocityTrack != 0.0f)
+            ++votes[std::abs(region.velocityTrack)];
+    const auto most = std::max_element(votes.begin(), votes.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == votes.end() ? defaultVelocityTrack : most->first;
+}
+
+// A group's name: the label its regions share, or what it answers, with what sets it apart.
+std::string groupName(const PlannedGroup& group)
+{
+    std::string label;
+    bool shared = true;
+    for (const Turns& turns : group.turns)
+        for (const ImportedRegion* region : turns.regions)
+        {
+            if (label.empty() && shared)
+                label = region->label;
+            shared = shared && region->label == label;
+        }
+    std::string name = shared && !label.empty()   ? label
+                       : group.key.switchKey >= 0 ? "Key switch " + keyName(group.key.switchKey)
+                                                  : std::string("Sounds");
+    if (group.key.choice == Choice::roundRobin)
+        name += " round robin";
+    if (group.key.choice == Choice::random)
+        name += " random";
+    if (group.key.release)
+        name += " release";
+    if (group.key.output != 0)
+        name += " output " + std::to_string(group.key.output + 1);
+    return name;
+}
+} // namespace
+
+bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescription& instrument,
+               std::vector<std::string>& notes, std::string& error)
+{
+    Document document;
+    if (!readSfz(sfzPath, document, error))
+        return false;
+    SfzSamples samples(document);
+    ImportNotes importNotes;
+    std::vector<ImportedRegion> regions;
+    for (const Region& region : document.regions)
+    {
+        ImportedRegion imported;
+        bool played = false;
+        if (!importRegion(region, samples, imported, played, importNotes, error))
+            return false;
+        if (played)
+            regions.push_back(std::move(imported));
+    }
+    if (regions.empty())
+    {
+        error = sfzPath + ": no region plays a sample";
+        return false;
+    }
+
+    InstrumentDescription built;
+    built.name = std::filesystem::path(sfzPath).stem().string();
+    built.audioEmbedded = embedAudio;
+    InstrumentRecord& record = built.record;
+    record.polyphony = record.storedPolyphony = importPolyphony;
+    for (const ImportedRegion& region : regions)
+        if (region.instrumentVoices > 0)
+            record.polyphony = record.storedPolyphony = region.instrumentVoices;
+    // Audio deeper than 16 bits is kept as float.
+    for (const ImportedRegion& region : regions)
+        if (region.sound->bytesPerSample > 2)
+            record.sixteenBit = record.storedSixteenBit = 0;
+
+    const float velocityTrack = commonVelocityTrack(regions);
+    const VelocityFit fit = fitVelocity(velocityTrack);
+    record.velocityCurve = fit.curve;
+    record.velocityFloor = fit.floorDb;
+    for (const ImportedRegion& region : regions)
+        if (region.velocityTrack != 0.0f && std::abs(region.velocityTrack) != velocityTrack)
+            importNotes.add("amp_veltrack other than " + std::to_string(static_cast<int>(velocityTrack)) +
+                            " plays with the velocity curve made for " +
+                            std::to_string(static_cast<int>(velocityTrack)));
+
+    Chokes chokes(regions);
+    for (size_t i = 0; i < regions.size(); ++i)
+        regions[i].record.chokeGroup = chokes.of(i);
+    if (chokes.widensOffBy(regions))
+        importNotes.add("group and off_by: the groups tied by off_by turn each other and themselves off");
+
+    GroupPlanner planner(static_cast<float>(std::abs(fit.floorDb + record.velocityOffset)), importNotes);
+    for (const ImportedRegion& region : regions)
+        planner.add(region);
+    const int defaultSwitch = defaultSwitchKey(regions);
+    const std::vector<PlannedGroup> planned = planner.groups(defaultSwitch);
+
+    std::set<std::string> names;
+    for (const PlannedGroup& plan : planned)
+    {
+        GroupEntry group;
+        group.name = groupName(plan);
+        for (int n = 2; !names.insert(group.name).second; ++n)
+            group.name = groupName(plan) + " " + std::to_string(n);
+        group.record = defaultGroupRecord();
+        group.record.activation = plan.key.switchKey >= 0 ? activationNote : activationAlways;
+        group.record.activationNote = std::max(plan.key.switchKey, 0);
+        group.record.selection = plan.key.choice == Choice::roundRobin ? selectionRoundRobin
+                                 : plan.key.choice == Choice::random   ? selectionTotalRandom
+                                                                       : selectionStack;
+        group.record.releaseTrigger = plan.key.release ? 1 : 0;
+        group.record.releaseTriggerFade = plan.key.releaseFadeMs;
+        group.record.output = plan.key.output;
+        for (const Turns& turns : plan.turns)
+            for (const ImportedRegion* region : turns.regions)
+                group.samples.push_back({region->sound->path, region->record});
+        built.groups.push_back(std::move(group));
+    }
+
+    // Only the first group is active when the instrument loads; a key switch activates all of its.
+    if (const int first = planned.front().key.switchKey; first >= 0)
+    {
+        if (defaultSwitch != first)
+            notes.push_back("key switches: no sw_default names one in use; " + keyName(first) +
+                            " is in effect until another key switch is pressed");
+        const auto groupsOfFirst = std::count_if(
+            planned.begin(), planned.end(), [&](const PlannedGroup& g) { return g.key.switchKey == first; });
+        if (groupsOfFirst > 1)
+            notes.push_back("key switches: until " + keyName(first) +
+                            " or another key switch is pressed, only '" + built.groups.front().name +
+                            "' of its " + std::to_string(groupsOfFirst) + " groups plays");
+    }
+    for (const auto& [header, skipped] : document.skippedHeaders)
+        notes.push_back(skipped.first.text() + ": <" + header +
+                        "> has no counterpart; what it holds is ignored (" + std::to_string(skipped.count) +
+                        (skipped.count == 1 ? " header)" : " headers)"));
+    for (const std::string& line : importNotes.lines())
+        notes.push_back(line);
+
+    instrument = std::move(built);
+    return true;
+}
+} // namespace pack

@@ -1,0 +1,433 @@
+#include "SfzReader.h"
+
+#include "PackConfig.h"
+
+#include "files/MFileStream.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace pack::sfz
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+// An SFZ file is text; anything near this size is something else.
+constexpr int64_t maxFileBytes = int64_t{64} << 20;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+std::string trim(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isSpace(text[first]))
+        ++first;
+    while (last > first && isSpace(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+bool readText(const fs::path& path, std::string& text)
+{
+    MFileStream file;
+    if (!file.open(path.string()))
+        return false;
+    const int64_t size = file.size();
+    if (size < 0 || size > maxFileBytes)
+        return false;
+    text.resize(static_cast<size_t>(size));
+    if (file.read(text.data(), text.size()) != text.size())
+        return false;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    return true;
+}
+
+// Opcodes that are another name, or a shorthand, for others.
+const std::map<std::string, std::string> aliases = {
+    {"loopmode", "loop_mode"},
+    {"loopstart", "loop_start"},
+    {"loopend", "loop_end"},
+};
+
+class Parser
+{
+public:
+    explicit Parser(Document& d) : document(d) {}
+
+    bool parseFile(const fs::path& file, std::string& error)
+    {
+        std::error_code failed;
+        const fs::path canonical = fs::weakly_canonical(file, failed);
+        includeStack.push_back(failed ? file : canonical);
+        std::string text;
+        if (!readText(file, text))
+        {
+            error = file.string() + ": cannot read this file";
+            return false;
+        }
+
+        const std::string name = file.string();
+        std::optional<Location> openComment;
+        size_t lineStart = 0;
+        for (int number = 1; lineStart <= text.size(); ++number)
+        {
+            const size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+            std::string line = text.substr(lineStart, lineEnd - lineStart);
+            lineStart = lineEnd + 1;
+            const Location here{name, number};
+            line = withoutComments(line, here, openComment);
+            if (!parseLine(trim(line), here, error))
+                return false;
+        }
+        if (openComment)
+        {
+            error = openComment->text() + ": this /* comment has no end";
+            return false;
+        }
+        includeStack.pop_back();
+        return true;
+    }
+
+private:
+    // The line without its comments; openComment tracks a /* comment across lines.
+    static std::string withoutComments(const std::string& line, const Location& here,
+                                       std::optional<Location>& openComment)
+    {
+        std::string kept;
+        for (size_t i = 0; i < line.size();)
+        {
+            if (openComment)
+            {
+                const size_t close = line.find("*/", i);
+                if (close == std::string::npos)
+                    break;
+                openComment.reset();
+                kept += ' ';
+                i = close + 2;
+            }
+            else if (line.compare(i, 2, "//") == 0)
+            {
+                break;
+            }
+            else if (line.compare(i, 2, "/*") == 0)
+            {
+                openComment = here;
+                i += 2;
+            }
+            else
+            {
+                kept += line[i++];
+            }
+        }
+        return kept;
+    }
+
+    bool parseLine(const std::string& line, const Location& here, std::string& error)
+    {
+        if (line.empty())
+            return true;
+        if (line[0] == '#')
+            return parseDirective(line, here, error);
+
+        const std::string text = substituted(line);
+        for (size_t at = 0; at < text.size();)
+        {
+            if (isSpace(text[at]))
+            {
+                ++at;
+                continue;
+            }
+            if (text[at] == '<')
+            {
+                const size_t close = text.find('>', at);
+                if (close == std::string::npos)
+                {
+                    error = here.text() + ": the header '" + text.substr(at) + "' has no closing '>'";
+                    return false;
+                }
+                if (!startHeader(text.substr(at + 1, close - at - 1), here, error))
+                    return false;
+                at = close + 1;
+                continue;
+            }
+            size_t nameEnd = at;
+            while (nameEnd < text.size() && isNameChar(text[nameEnd]))
+                ++nameEnd;
+            if (nameEnd == at || nameEnd >= text.size() || text[nameEnd] != '=')
+            {
+                error = here.text() + ": expected opcode=value at '" + text.substr(at, 40) + "'";
+                return false;
+            }
+            const size_t valueEnd = endOfValue(text, nameEnd + 1);
+            if (!setOpcode(text.substr(at, nameEnd - at),
+                           trim(text.substr(nameEnd + 1, valueEnd - nameEnd - 1)), here, error))
+                return false;
+            at = valueEnd;
+        }
+        return true;
+    }
+
+    // A value runs to the end of the line or to the next header or opcode, so that sample paths
+    // may hold spaces.
+    static size_t endOfValue(const std::string& text, size_t start)
+    {
+        for (size_t i = start; i < text.size(); ++i)
+        {
+            if (!isSpace(text[i]))
+                continue;
+            size_t next = i;
+            while (next < text.size() && isSpace(text[next]))
+                ++next;
+            if (next == text.size() || text[next] == '<')
+                return i;
+            size_t nameEnd = next;
+            while (nameEnd < text.size() && isNameChar(text[nameEnd]))
+                ++nameEnd;
+            if (nameEnd > next && nameEnd < text.size() && text[nameEnd] == '=')
+                return i;
+        }
+        return text.size();
+    }
+
+    bool parseDirective(const std::string& line, const Location& here, std::string& error)
+    {
+        size_t wordEnd = 1;
+        while (wordEnd < line.size() && isNameChar(line[wordEnd]))
+            ++wordEnd;
+        const std::string word = line.substr(0, wordEnd);
+        const std::string rest = trim(line.substr(wordEnd));
+        if (word == "#define")
+        {
+            size_t nameEnd = 1;
+            while (nameEnd < rest.size() && isNameChar(rest[nameEnd]))
+                ++nameEnd;
+            if (rest.empty() || rest[0] != '$' || nameEnd == 1 ||
+                (nameEnd < rest.size() && !isSpace(rest[nameEnd])))
+            {
+                error = here.text() + ": #define takes a $NAME and its value";
+                return false;
+            }
+            defines[rest.substr(0, nameEnd)] = substituted(trim(rest.substr(nameEnd)));
+            return true;
+        }
+        if (word == "#include")
+            return include(rest, here, error);
+        error = here.text() + ": unknown directive " + word;
+        return false;
+    }
+
+    bool include(const std::string& argument, const Location& here, std::string& error)
+    {
+        const size_t close = argument.size() > 1 ? argument.find('"', 1) : std::string::npos;
+        if (argument.empty() || argument[0] != '"' || close == std::string::npos)
+        {
+            error = here.text() + ": #include takes a file name in double quotes, ended by a quote";
+            return false;
+        }
+        if (!trim(argument.substr(close + 1)).empty())
+        {
+            error = here.text() + ": unexpected text after #include \"...\"";
+            return false;
+        }
+        std::string name = substituted(argument.substr(1, close - 1));
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const fs::path file = fs::path(document.folder) / name;
+        std::error_code failed;
+        if (!fs::is_regular_file(file, failed))
+        {
+            error = here.text() + ": cannot find the included file " + file.string();
+            return false;
+        }
+        const fs::path canonical = fs::weakly_canonical(file, failed);
+        if (std::find(includeStack.begin(), includeStack.end(), canonical) != includeStack.end())
+        {
+            error = here.text() + ": including " + name + " here makes a cycle: it is being read already";
+            return false;
+        }
+        if (static_cast<int>(includeStack.size()) >= maxIncludeDepth)
+        {
+            error =
+                here.text() + ": #include files nest more than " + std::to_string(maxIncludeDepth) + " deep";
+            return false;
+        }
+        return parseFile(file, error);
+    }
+
+    // The text with every $NAME defined so far replaced by its value: at each $, the longest
+    // defined name that begins there.
+    std::string substituted(const std::string& text) const
+    {
+        if (defines.empty() || text.find('$') == std::string::npos)
+            return text;
+        std::string out;
+        for (size_t i = 0; i < text.size();)
+        {
+            size_t nameEnd = i + 1;
+            while (text[i] == '$' && nameEnd < text.size() && isNameChar(text[nameEnd]))
+                ++nameEnd;
+            bool replaced = false;
+            for (size_t end = nameEnd; end > i + 1 && !replaced; --end)
+                if (const auto found = defines.find(text.substr(i, end - i)); found != defines.end())
+                {
+                    out += found->second;
+                    i = end;
+                    replaced = true;
+                }
+            if (!replaced)
+                out += text[i++];
+        }
+        return out;
+    }
+
+    bool startHeader(const std::string& name, const Location& here, std::string& error)
+    {
+        ++headerNumber;
+        if (name == "control")
+        {
+            level = Level::control;
+            inherited[0].clear();
+        }
+        else if (name == "global")
+        {
+            level = Level::global;
+            for (int i = 1; i < 4; ++i)
+                inherited[i].clear();
+        }
+        else if (name == "master")
+        {
+            level = Level::master;
+            inherited[2].clear();
+            inherited[3].clear();
+        }
+        else if (name == "group")
+        {
+            level = Level::group;
+            inherited[3].clear();
+        }
+        else if (name == "region")
+        {
+            level = Level::region;
+            Region region;
+            for (const auto& opcodes : inherited)
+                for (const auto& [key, opcode] : opcodes)
+                    region.opcodes[key] = opcode;
+            region.where = here;
+            region.header = headerNumber;
+            document.regions.push_back(std::move(region));
+        }
+        else if (name == "curve" || name == "effect" || name == "midi" || name == "sample")
+        {
+            level.reset();
+            SkippedHeader& skipped = document.skippedHeaders[name];
+            if (skipped.count++ == 0)
+                skipped.first = here;
+            skipping = true;
+            return true;
+        }
+        else
+        {
+            error = here.text() + ": unknown header <" + name + ">";
+            return false;
+        }
+        skipping = false;
+        return true;
+    }
+
+    bool setOpcode(const std::string& name, const std::string& value, const Location& here,
+                   std::string& error)
+    {
+        if (skipping)
+            return true;
+        if (!level)
+        {
+            error = here.text() + ": " + name + "= stands before any header";
+            return false;
+        }
+        auto& opcodes = *level == Level::region ? document.regions.back().opcodes
+                                                : inherited[static_cast<size_t>(*level)];
+        const Opcode opcode{value, here, *level, headerNumber};
+        if (name == "key")
+        {
+            for (const char* set : {"lokey", "hikey", "pitch_keycenter"})
+                opcodes[set] = opcode;
+            return true;
+        }
+        const auto alias = aliases.find(name);
+        opcodes[alias != aliases.end() ? alias->second : name] = opcode;
+        return true;
+    }
+
+    Document& document;
+    std::map<std::string, std::string> defines;
+    std::vector<fs::path> includeStack;
+    std::optional<Level> level;
+    bool skipping = false;
+    int headerNumber = 0;
+    // What <control>, <global>, <master> and <group> set, in that order.
+    std::map<std::string, Opcode> inherited[4];
+};
+} // namespace
+
+std::string Location::text() const
+{
+    return file + ":" + std::to_string(line);
+}
+
+const Opcode* Region::find(const std::string& name) const
+{
+    const auto found = opcodes.find(name);
+    return found == opcodes.end() ? nullptr : &found->second;
+}
+
+bool readSfz(const std::string& path, Document& out, std::string& error)
+{
+    Document document;
+    std::error_code failed;
+    document.folder = fs::absolute(path, failed).parent_path().string();
+    if (!Parser(document).parseFile(path, error))
+        return false;
+    out = std::move(document);
+    return true;
+}
+
+bool parseKey(const std::string& text, int& key)
+{
+    const char* end = text.data() + text.size();
+    if (const auto [stop, failure] = std::from_chars(text.data(), end, key);
+        failure == std::errc() && stop == end)
+        return true;
+    if (text.size() < 2)
+        return false;
+    static constexpr int semitones[] = {9, 11, 0, 2, 4, 5, 7}; // a b c d e f g
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (letter < 'a' || letter > 'g')
+        return false;
+    int note = semitones[letter - 'a'];
+    size_t at = 1;
+    if (text[at] == '#')
+        ++note, ++at;
+    else if (text[at] == 'b' && at + 1 < text.size())
+        --note, ++at;
+    int octave = 0;
+    const auto [stop, failure] = std::from_chars(text.data() + at, end, octave);
+    if (failure != std::errc() || stop != end || octave < -1 || octave > 9)
+        return false;
+    key = (octave + 1) * 12 + note;
+    return true;
+}
+} // namespace pack::sfz
