@@ -30,6 +30,10 @@ inline constexpr const char* defaultGroupName = "Default Group";
 // thread never allocates; events beyond this many in one block are dropped.
 inline constexpr int eventQueueCapacity = 8192;
 
+// Block rendering goes through a block in spans of at most this many samples: the arrays of
+// per-sample modulation and each voice's scratch are this long.
+inline constexpr int maxSpanFrames = 256;
+
 // Shared tables.
 inline constexpr int pitchTableSize = 4801; // one entry per cent, -24 to +24 semitones
 inline constexpr int pitchTableCentre = 2400;

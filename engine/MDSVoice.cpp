@@ -183,14 +183,7 @@ void MDSVoice::enterBuffer(int32_t buffer)
 
 void MDSVoice::readInterpolated(double, float& left, float& right)
 {
-    // Near the end of a part, interpolation reads the first frames of the next one, whose refill
-    // is the one outstanding; offline, it must be there.
-    const auto column = static_cast<int64_t>(streamPos) % capacityFrames;
-    if (column >= capacityFrames - 2 && instrument.offlineRendering.load(std::memory_order_relaxed) &&
-        refillsOutstanding())
-        waitForRefills();
-
-    MVoice::readInterpolated(streamPos, left, right);
+    readAt(streamPos, left, right);
     streamPos += increment;
 
     const auto frames = static_cast<double>(capacityFrames);
@@ -201,6 +194,36 @@ void MDSVoice::readInterpolated(double, float& left, float& right)
         if (buffer != currentBuffer)
             enterBuffer(buffer);
     }
+}
+
+void MDSVoice::readAt(double pos, float& left, float& right)
+{
+    // Near the end of a part, interpolation reads the first frames of the next one, whose refill
+    // is the one outstanding; offline, it must be there.
+    const auto column = static_cast<int64_t>(pos) % capacityFrames;
+    if (column >= capacityFrames - 2 && instrument.offlineRendering.load(std::memory_order_relaxed) &&
+        refillsOutstanding())
+        waitForRefills();
+    MVoice::readInterpolated(pos, left, right);
+}
+
+int32_t MDSVoice::bufferAt(double readPosition)
+{
+    const auto frames = static_cast<double>(capacityFrames);
+    const double beyond = readPosition - frames;
+    if (!(beyond >= 0.0))
+        return -2;
+    if (!(beyond >= knownFrom && beyond < knownTo))
+    {
+        knownPart = static_cast<int64_t>(beyond / frames);
+        // Within a frame of the part's edges the quotient may round either way; farther in, it
+        // cannot, as long as the positions stay far below where doubles lose whole frames.
+        const double partStart = static_cast<double>(knownPart) * frames;
+        const bool cacheable = frames >= 4.0 && partStart < 1.0e12;
+        knownFrom = cacheable ? partStart + 1.0 : 1.0;
+        knownTo = cacheable ? partStart + frames - 1.0 : 0.0;
+    }
+    return static_cast<int32_t>(knownPart % 2);
 }
 
 void MDSVoice::readFrame(int64_t frame, bool fromNextBuffer, float& left, float& right)

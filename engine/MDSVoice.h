@@ -26,8 +26,19 @@ public:
 
     bool startNote(MSample* s, uint8_t noteNumber, uint8_t velocity, uint8_t tag) override;
     void stop() override;
+    void renderSpan(const ModulationSpan& modulation, VoiceScratch& scratch,
+                    const OutputChannels& out) override;
     void readInterpolated(double pos, float& left, float& right) override;
     void readFrame(int64_t frame, bool fromNextBuffer, float& left, float& right) override;
+
+    // The interpolated frame at a stream position in the current part; offline, it first waits for
+    // a refill of the next part that the read needs.
+    void readAt(double pos, float& left, float& right);
+    // Leaves the current part for the given buffer: keeps the last frame of the part, asks for the
+    // refill of the buffer left, and counts (or, offline, waits for) a refill not yet done.
+    void enterBuffer(int32_t buffer);
+    // The buffer that the read at streamPos falls into, or -2 while it falls into the head.
+    int32_t bufferAt(double readPosition);
 
     // Streaming thread: services one outstanding request, if there is one.
     void service();
@@ -53,7 +64,6 @@ private:
     void applyStart(MSample* s, uint64_t firstFilePos);
     bool refillsOutstanding() const;
     void waitForRefills();
-    void enterBuffer(int32_t buffer);
     void* bufferData(int32_t buffer);
 
     const int32_t capacityFrames;
@@ -71,4 +81,10 @@ private:
 
     // Counts serviced requests; offline rendering waits on it.
     std::atomic<uint32_t> completedReads{0};
+
+    // The stretch of positions past the head (streamPos less one part) known to fall into
+    // knownPart, so that bufferAt divides only near the parts' edges.
+    double knownFrom = 1.0;
+    double knownTo = 0.0;
+    int64_t knownPart = 0;
 };

@@ -5,6 +5,7 @@
 #include "MSample.h"
 #include "MStreamingThread.h"
 #include "MVoice.h"
+#include "RenderSpan.h"
 #include "SharedTables.h"
 
 #include "files/MFileStream.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 
 MInstrument::MInstrument()
+    : modulationSpan(std::make_unique<ModulationSpan>()), voiceScratch(std::make_unique<VoiceScratch>())
 {
     buildSharedTables();
 

@@ -32,6 +32,8 @@ class MGroup;
 class MSample;
 class MVoice;
 class MFileStream;
+struct ModulationSpan;
+struct VoiceScratch;
 
 class MInstrument : public VRQThreadClient
 {
@@ -60,6 +62,9 @@ public:
     // Note dispatch and rendering.
     void postMidiEvent(int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t sampleOffset);
     void renderBlock(float* const* channels, int32_t numChannels, int32_t numSamples);
+    // The same, sample by sample through every voice's renderFrame: the reference that renderBlock
+    // matches to the bit.
+    void renderBlockReference(float* const* channels, int32_t numChannels, int32_t numSamples);
     void stopAllVoices();
     void releaseAllVoices();
     void fadeOutAllVoices();
@@ -153,6 +158,11 @@ private:
     void notifyActiveGroupsChanged();
 
     void dispatchEventsUpTo(int32_t sampleIndex, bool last);
+    // After dispatching at sampleIndex: the next sample at which an event is due, or numSamples.
+    int32_t nextDispatchSample(int32_t sampleIndex, int32_t numSamples) const;
+    void renderSpan(float* const* channels, int32_t numChannels, int32_t from, int32_t to);
+    // The reverb on the first pair and the clip on every pair, for samples [from, to).
+    void finishSamples(float* const* channels, int32_t numChannels, int32_t from, int32_t to);
     void handleEvent(const MEvent& e);
     bool updateActiveGroups(const MEvent& e);
     void triggerGroup(MGroup& group, uint8_t noteNumber, uint8_t velocity);
@@ -164,6 +174,8 @@ private:
     void handlePitchBend(uint8_t data1, uint8_t data2);
     void handleAftertouch(uint8_t value);
     void stepModulation();
+    // The per-sample steps for every sample of a span, recorded for the voices.
+    void stepModulation(ModulationSpan& span);
     void updatePanGains(float panValue);
 
     const MClock* clock = &MClock::system();
@@ -175,6 +187,10 @@ private:
     // Until the first block begins, an editor event has no block to be placed in: it goes at the
     // start of the first one. Guarded by pendingEventsLock.
     bool blockHasBegun = false;
+
+    // Block rendering's per-span arrays, allocated with the instrument.
+    std::unique_ptr<ModulationSpan> modulationSpan;
+    std::unique_ptr<VoiceScratch> voiceScratch;
 
     MSpinLock pendingEventsLock;
     MSpinLock activeGroupsLock;

@@ -1,5 +1,5 @@
-// Note dispatch and voice allocation of MInstrument: the event queues, the block renderer, group
-// activation, sample selection and the choice of voices. Audio thread, except postMidiEvent,
+// Note dispatch and voice allocation of MInstrument: the event queues, group activation, sample
+// selection and the choice of voices. Audio thread, except postMidiEvent,
 // which the message thread calls too.
 
 #include "MInstrument.h"
@@ -32,17 +32,6 @@ bool isDataByte(int32_t value)
 bool isNoteOff(uint8_t status, uint8_t data2)
 {
     return status == statusNoteOff || (status == statusNoteOn && data2 == 0);
-}
-
-// The output clip, which also turns a value that is not a number into silence, so that nothing a
-// broken sound or setting produces reaches the host.
-float clipped(float value)
-{
-    if (value >= -1.0f && value <= 1.0f)
-        return value;
-    if (value > 1.0f)
-        return 1.0f;
-    return value < -1.0f ? -1.0f : 0.0f;
 }
 } // namespace
 
@@ -77,60 +66,6 @@ void MInstrument::postMidiEvent(int32_t status, int32_t channel, int32_t data1, 
     pendingEvents.append(e);
 }
 
-void MInstrument::renderBlock(float* const* channels, int32_t numChannels, int32_t numSamples)
-{
-    for (int32_t c = 0; c < numChannels; ++c)
-        std::fill_n(channels[c], std::max(numSamples, 0), 0.0f);
-
-    streamClock.beginBlock(relaxedLoad(sampleRate), numSamples);
-    if (numChannels < 2 || suspended.load(std::memory_order_acquire))
-        return;
-
-    const int32_t pairCount = numChannels / 2;
-    for (int32_t i = 0; i < numSamples; ++i)
-    {
-        dispatchEventsUpTo(i, i == numSamples - 1);
-        stepModulation();
-
-        const float masterLeft = gainCurrent * relaxedLoad(leftGain);
-        const float masterRight = gainCurrent * relaxedLoad(rightGain);
-        for (auto& voice : voices)
-        {
-            float left = 0.0f;
-            float right = 0.0f;
-            if (!voice->renderFrame(left, right))
-                continue;
-
-            const MGroup* group = voice->getSample()->group;
-            const int32_t pair = group != nullptr ? relaxedLoad(group->record.output) : 0;
-            // 64-bit so that no stored output number overflows.
-            int64_t leftChannel = 2 * static_cast<int64_t>(pair);
-            if (pair < 0 || leftChannel + 1 >= numChannels)
-                leftChannel = 0;
-            channels[leftChannel][i] += left * masterLeft;
-            channels[leftChannel + 1][i] += right * masterRight;
-        }
-
-        // Only the first pair has the reverb, and only while its level is up: at 0 the reverb
-        // stands still and its tail resumes when the level comes back.
-        const float reverbLevel = relaxedLoad(record.reverbLevel);
-        if (reverbLevel > 0.0f)
-        {
-            // The reverb would keep a value that is not finite in its delay lines for ever.
-            for (int32_t c = 0; c < 2; ++c)
-                if (!std::isfinite(channels[c][i]))
-                    channels[c][i] = clipped(channels[c][i]);
-            float wetLeft = 0.0f;
-            float wetRight = 0.0f;
-            reverb.process(channels[0][i], channels[1][i], wetLeft, wetRight);
-            channels[0][i] += wetLeft * reverbLevel;
-            channels[1][i] += wetRight * reverbLevel;
-        }
-        for (int32_t c = 0; c < 2 * pairCount; ++c)
-            channels[c][i] = clipped(channels[c][i]);
-    }
-}
-
 void MInstrument::dispatchEventsUpTo(int32_t sampleIndex, bool last)
 {
     if (sampleIndex == 0)
@@ -156,6 +91,18 @@ void MInstrument::dispatchEventsUpTo(int32_t sampleIndex, bool last)
     }
     dispatchEvents.clear();
     readIndex = 0;
+}
+
+int32_t MInstrument::nextDispatchSample(int32_t sampleIndex, int32_t numSamples) const
+{
+    if (readIndex >= dispatchEvents.size())
+        return numSamples;
+    // The event waiting at the head of the queue is due at its offset, or at the block's last
+    // sample when it lies beyond it or is negative.
+    const auto due = static_cast<uint32_t>(dispatchEvents[readIndex].sampleOffset);
+    const uint32_t lastSample = static_cast<uint32_t>(numSamples - 1);
+    const auto next = static_cast<int32_t>(std::min(due, lastSample));
+    return std::max(next, sampleIndex + 1);
 }
 
 void MInstrument::handleEvent(const MEvent& e)

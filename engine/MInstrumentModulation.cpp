@@ -9,6 +9,7 @@
 #include "MSample.h"
 #include "MVoice.h"
 #include "Relaxed.h"
+#include "RenderSpan.h"
 #include "SharedTables.h"
 
 #include <cmath>
@@ -203,5 +204,54 @@ void MInstrument::stepModulation()
     }
     default:
         break;
+    }
+}
+
+void MInstrument::stepModulation(ModulationSpan& span)
+{
+    // Targets and settings change only with events, which fall between spans.
+    const float bendTarget = relaxedLoad(pitchTarget);
+    const float masterTarget = relaxedLoad(gainTarget);
+    const int32_t storedDestination = relaxedLoad(record.lfoDestination);
+    const LfoDestination destination = effectiveLfoDestination(storedDestination);
+    const float depth = relaxedLoad(record.lfoDepth);
+    span.lfoDepth = depth;
+    span.lfoOnPitch = storedDestination == lfoDestinationPitch;
+
+    float panLeft = relaxedLoad(leftGain);
+    float panRight = relaxedLoad(rightGain);
+    float swing = 0.0f;
+    for (int32_t i = 0; i < span.length; ++i)
+    {
+        const auto at = static_cast<size_t>(i);
+        pitchChanging = pitchCurrent != bendTarget;
+        if (pitchChanging)
+            pitchCurrent = moveTowards(pitchCurrent, bendTarget);
+        gainCurrent = moveTowards(gainCurrent, masterTarget);
+
+        const float value = lfo.advance();
+        if (destination == lfoDestinationExpression)
+        {
+            gainCurrent = std::abs(value * depth);
+        }
+        else if (destination == lfoDestinationPan)
+        {
+            swing = value * depth;
+            panLeft = swing <= 0.0f ? 1.0f : std::abs(1.0f - swing);
+            panRight = swing <= 0.0f ? std::abs(swing + 1.0f) : 1.0f;
+        }
+
+        span.pitchCurrent[at] = pitchCurrent;
+        span.pitchChanging[at] = pitchChanging ? 1 : 0;
+        span.lfoValue[at] = value;
+        if (span.lfoOnPitch)
+            span.lfoPitchRatio[at] = ratioForSemitones(value * depth);
+        span.masterLeft[at] = gainCurrent * panLeft;
+        span.masterRight[at] = gainCurrent * panRight;
+    }
+    if (destination == lfoDestinationPan && span.length > 0)
+    {
+        relaxedStore(record.pan, swing);
+        updatePanGains(swing);
     }
 }

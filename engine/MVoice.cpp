@@ -1,51 +1,13 @@
 #include "MVoice.h"
 
 #include "EngineConfig.h"
+#include "Interpolation.h"
 #include "MInstrument.h"
 #include "MSample.h"
 #include "Relaxed.h"
 #include "SharedTables.h"
 
 #include <cmath>
-
-namespace
-{
-// before, at, next and after are the frames at i - 1, i, i + 1 and i + 2; f is the position
-// between at and next.
-float interpolate(int32_t type, float f, float before, float at, float next, float after) noexcept
-{
-    switch (type)
-    {
-    case interpolationLow:
-        return at + (next - at) * f;
-    case interpolationMid:
-    {
-        // Third-order Hermite through the four neighbours.
-        const float c0 = at;
-        const float c1 = (next - before) * 0.5f;
-        const float c2 = before - 2.5f * at + 2.0f * next - 0.5f * after;
-        const float c3 = (after - before) * 0.5f + 1.5f * (at - next);
-        return ((c3 * f + c2) * f + c1) * f + c0;
-    }
-    case interpolationHigh:
-    {
-        // Optimal 4-point, third-order polynomial for twice-oversampled input, in z-form.
-        const float z = f - 0.5f;
-        const float even1 = next + at;
-        const float odd1 = next - at;
-        const float even2 = after + before;
-        const float odd2 = after - before;
-        const float c0 = 0.45868972f * even1 + 0.04131402f * even2;
-        const float c1 = 0.48068026f * odd1 + 0.17577925f * odd2;
-        const float c2 = -0.246185f * even1 + 0.24614027f * even2;
-        const float c3 = -0.36030924f * odd1 + 0.10174986f * odd2;
-        return ((c3 * z + c2) * z + c1) * z + c0;
-    }
-    default:
-        return 0.0f;
-    }
-}
-} // namespace
 
 MVoice::MVoice(MInstrument& owner) : instrument(owner) {}
 
@@ -243,6 +205,12 @@ bool MVoice::hasPendingNote(uint8_t noteNumber, uint8_t tag) const
 
 void MVoice::updateEnvelope()
 {
+    if (stepEnvelope())
+        stop();
+}
+
+bool MVoice::stepEnvelope()
+{
     const MSample& s = *sample;
     if (releasing)
     {
@@ -251,10 +219,9 @@ void MVoice::updateEnvelope()
             level = 0.0f;
         const float rate = (stealing || quickReleasing) ? engine::fastReleaseRate : releaseCoef;
         level -= (level + engine::releaseTarget) * rate;
-        if (level <= 0.0f)
-            stop();
+        return level <= 0.0f;
     }
-    else if (attacking)
+    if (attacking)
     {
         level += (engine::attackTarget - level) * relaxedLoad(s.attackCoef);
         if (level > 1.0f)
@@ -269,6 +236,7 @@ void MVoice::updateEnvelope()
         if (decayCoef != 0.0f)
             level += (relaxedLoad(s.sustainLevel) - level) * decayCoef;
     }
+    return false;
 }
 
 void MVoice::readInterpolated(double pos, float& left, float& right)
@@ -321,8 +289,9 @@ void MVoice::readInterpolated(double pos, float& left, float& right)
     }
 
     const auto f = static_cast<float>(fraction);
-    left = interpolate(interpolationType, f, beforeLeft, atLeft, nextLeft, afterLeft);
-    right = mono ? left : interpolate(interpolationType, f, beforeRight, atRight, nextRight, afterRight);
+    left = interpolation::value(interpolationType, f, beforeLeft, atLeft, nextLeft, afterLeft);
+    right =
+        mono ? left : interpolation::value(interpolationType, f, beforeRight, atRight, nextRight, afterRight);
 }
 
 void MVoice::readFrame(int64_t frame, bool, float& left, float& right)

@@ -9,6 +9,9 @@
 
 class MInstrument;
 class MSample;
+struct ModulationSpan;
+struct VoiceScratch;
+struct OutputChannels;
 
 class MVoice
 {
@@ -19,7 +22,12 @@ public:
     MVoice& operator=(const MVoice&) = delete;
 
     virtual bool startNote(MSample* s, uint8_t noteNumber, uint8_t velocity, uint8_t tag);
+    // One output frame, the reference for block rendering; returns playing after it.
     virtual bool renderFrame(float& left, float& right);
+    // Block rendering: this voice over one span of samples, mixed into its output pair, with the
+    // very values renderFrame gives sample after sample. Called only while the voice plays.
+    virtual void renderSpan(const ModulationSpan& modulation, VoiceScratch& scratch,
+                            const OutputChannels& out);
     virtual MSample* getSample() const { return sample; }
     virtual bool isPlaying() const { return playing; }
     virtual bool isReleasing() const { return releasing; }
@@ -40,6 +48,8 @@ public:
     virtual void readFrame(int64_t frame, bool fromNextBuffer, float& left, float& right);
 
     void updatePitch();
+    // One envelope step; true when the envelope has ended, and the voice must stop.
+    bool stepEnvelope();
 
     MInstrument& instrument;
 

@@ -1,0 +1,122 @@
+#include "FrameKernels.h"
+
+#include "Interpolation.h"
+
+namespace kernels
+{
+namespace
+{
+// Integer parts beyond this do not fit the AVX2 form's 32-bit lanes; both forms leave them to the
+// exact per-sample read so that they agree on which samples they handle.
+constexpr double positionLimit = 2147483648.0;
+
+struct Channel
+{
+    const int16_t* frames16;
+    const float* framesFloat;
+    int64_t stride;
+
+    float at(int64_t frame) const noexcept
+    {
+        if (frames16 != nullptr)
+            return static_cast<float>(frames16[frame * stride]) / 32768.0f;
+        return framesFloat[frame * stride];
+    }
+};
+
+float interpolated(int32_t type, const Channel& channel, int64_t i, float f) noexcept
+{
+    switch (type)
+    {
+    case interpolationLow:
+        return interpolation::linear(f, channel.at(i), channel.at(i + 1));
+    case interpolationMid:
+        return interpolation::hermite(f, channel.at(i - 1), channel.at(i), channel.at(i + 1),
+                                      channel.at(i + 2));
+    default:
+        return interpolation::optimal(f, channel.at(i - 1), channel.at(i), channel.at(i + 1),
+                                      channel.at(i + 2));
+    }
+}
+
+KernelChoice choice = KernelChoice::best;
+} // namespace
+
+int32_t interpolatePortable(const TapSource& source, const double* positions, int32_t count, float* left,
+                            float* right, int32_t* slowIndices)
+{
+    const int64_t stride = source.mono ? 1 : 2;
+    const Channel leftChannel{source.frames16, source.framesFloat, stride};
+    const Channel rightChannel{source.frames16 != nullptr ? source.frames16 + 1 : nullptr,
+                               source.framesFloat != nullptr ? source.framesFloat + 1 : nullptr, stride};
+    const bool known = source.interpolation >= interpolationLow && source.interpolation <= interpolationHigh;
+
+    int32_t slow = 0;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        const double position = positions[k];
+        if (!known || !(position >= 0.0 && position < positionLimit))
+        {
+            slowIndices[slow++] = k;
+            continue;
+        }
+        const auto whole = static_cast<int64_t>(position);
+        const double fraction = position - static_cast<double>(whole);
+        const int64_t i = whole - source.base;
+        if (i < source.firstIndex || i > source.lastIndex)
+        {
+            slowIndices[slow++] = k;
+            continue;
+        }
+        if (fraction == 0.0)
+        {
+            left[k] = leftChannel.at(i);
+            if (!source.mono)
+                right[k] = rightChannel.at(i);
+            continue;
+        }
+        const auto f = static_cast<float>(fraction);
+        left[k] = interpolated(source.interpolation, leftChannel, i, f);
+        if (!source.mono)
+            right[k] = interpolated(source.interpolation, rightChannel, i, f);
+    }
+    return slow;
+}
+
+void mixPortable(float* out, const float* value, const float* gain, const float* master, int32_t from,
+                 int32_t to)
+{
+    for (int32_t k = from; k < to; ++k)
+        out[k] += value[k] * gain[k] * master[k];
+}
+
+bool avx2Available() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool available = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+const KernelSet& activeKernels() noexcept
+{
+    static const KernelSet portable{interpolatePortable, mixPortable};
+#if defined(__x86_64__) || defined(__i386__)
+    static const KernelSet avx2{interpolateAvx2, mixAvx2};
+    if (choice == KernelChoice::best && avx2Available())
+        return avx2;
+#endif
+    return portable;
+}
+
+void chooseKernels(KernelChoice newChoice) noexcept
+{
+    choice = newChoice;
+}
+} // namespace kernels

@@ -1,0 +1,73 @@
+#pragma once
+
+// The inner loops of block rendering: interpolating a voice's frames at a run of read positions
+// and mixing a voice's output into its channel pair. Each has a portable form and an AVX2 form,
+// chosen once at run time; both compute exactly what the per-sample voice computes, operation for
+// operation, so that a render comes out the same whichever form runs. Audio thread only.
+//
+// This header is shared with the AVX2 translation unit, which is compiled for another instruction
+// set: it declares plain structures and functions only, nothing the linker could merge between
+// the two.
+
+#include <cstdint>
+
+namespace kernels
+{
+// Frames read straight from memory: a voice's sample in memory, a sample's head, or one of a
+// streaming voice's buffers. A plain aggregate (no member initialisers) so that neither unit
+// emits a constructor for it.
+struct TapSource
+{
+    const int16_t* frames16; // one of the two is set
+    const float* framesFloat;
+    bool mono; // one value per frame, else two interleaved
+    int32_t interpolation;
+    // A read position's frame index is its integer part less base (the start of a streaming
+    // voice's current part). Indices from firstIndex to lastIndex have all four neighbours, i - 1
+    // to i + 2, in the array; any other position is left to the caller's exact per-sample read.
+    int64_t base;
+    int64_t firstIndex;
+    int64_t lastIndex;
+};
+
+// Interpolates the frames at positions[0 .. count), writing left values (and right values for a
+// stereo source) to the outputs. Positions it cannot read directly are not written; their indices
+// go to slowIndices, in order, and their number is returned.
+using InterpolateFunction = int32_t (*)(const TapSource& source, const double* positions, int32_t count,
+                                        float* left, float* right, int32_t* slowIndices);
+
+// out += (value x gain) x master for every sample of [from, to).
+using MixFunction = void (*)(float* out, const float* value, const float* gain, const float* master,
+                             int32_t from, int32_t to);
+
+struct KernelSet
+{
+    InterpolateFunction interpolate;
+    MixFunction mix;
+};
+
+// The forms in use: AVX2 where the processor has it, unless a test chose the portable form.
+const KernelSet& activeKernels() noexcept;
+
+enum class KernelChoice
+{
+    best,
+    portable,
+};
+
+// For tests: render with the portable kernels even on a processor with AVX2. Not thread-safe;
+// call it while nothing renders.
+void chooseKernels(KernelChoice choice) noexcept;
+// Whether the AVX2 kernels can run on this processor.
+bool avx2Available() noexcept;
+
+// The portable forms, and the AVX2 forms (defined only in the AVX2 translation unit).
+int32_t interpolatePortable(const TapSource& source, const double* positions, int32_t count, float* left,
+                            float* right, int32_t* slowIndices);
+void mixPortable(float* out, const float* value, const float* gain, const float* master, int32_t from,
+                 int32_t to);
+int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_t count, float* left,
+                        float* right, int32_t* slowIndices);
+void mixAvx2(float* out, const float* value, const float* gain, const float* master, int32_t from,
+             int32_t to);
+} // namespace kernels

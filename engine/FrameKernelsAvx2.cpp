@@ -1,0 +1,266 @@
+// The AVX2 forms of the block kernels, compiled for AVX2 (and nothing more: no fused multiply-add)
+// and called only when the processor has it. Eight samples at a time, each operation the one the
+// portable form performs on each sample, so the results are the same to the bit. This unit
+// includes nothing but the kernels' plain header and the intrinsics, so that no shared inline
+// code is compiled here for an instruction set other units cannot assume.
+
+#include "FrameKernels.h"
+
+#include <immintrin.h>
+
+namespace kernels
+{
+namespace
+{
+constexpr int32_t lanes = 8;
+constexpr int32_t largestIndex = 2147483647 - 8;
+
+struct Neighbours
+{
+    __m256 before;
+    __m256 at;
+    __m256 next;
+    __m256 after;
+};
+
+inline __m256 lowHalfAsFloat(__m256i pairs) noexcept
+{
+    const __m256i value = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(value), _mm256_set1_ps(1.0f / 32768.0f));
+}
+
+inline __m256 highHalfAsFloat(__m256i pairs) noexcept
+{
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16)), _mm256_set1_ps(1.0f / 32768.0f));
+}
+
+inline __m256 linear(__m256 f, __m256 at, __m256 next) noexcept
+{
+    return _mm256_add_ps(at, _mm256_mul_ps(_mm256_sub_ps(next, at), f));
+}
+
+inline __m256 hermite(__m256 f, const Neighbours& n) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 c0 = n.at;
+    const __m256 c1 = _mm256_mul_ps(_mm256_sub_ps(n.next, n.before), half);
+    const __m256 c2 =
+        _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(n.before, _mm256_mul_ps(_mm256_set1_ps(2.5f), n.at)),
+                                    _mm256_mul_ps(_mm256_set1_ps(2.0f), n.next)),
+                      _mm256_mul_ps(half, n.after));
+    const __m256 c3 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(n.after, n.before), half),
+                                    _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(n.at, n.next)));
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(c3, f), c2);
+    v = _mm256_add_ps(_mm256_mul_ps(v, f), c1);
+    return _mm256_add_ps(_mm256_mul_ps(v, f), c0);
+}
+
+inline __m256 optimal(__m256 f, const Neighbours& n) noexcept
+{
+    const __m256 z = _mm256_sub_ps(f, _mm256_set1_ps(0.5f));
+    const __m256 even1 = _mm256_add_ps(n.next, n.at);
+    const __m256 odd1 = _mm256_sub_ps(n.next, n.at);
+    const __m256 even2 = _mm256_add_ps(n.after, n.before);
+    const __m256 odd2 = _mm256_sub_ps(n.after, n.before);
+    const __m256 c0 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.45868972f), even1),
+                                    _mm256_mul_ps(_mm256_set1_ps(0.04131402f), even2));
+    const __m256 c1 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.48068026f), odd1),
+                                    _mm256_mul_ps(_mm256_set1_ps(0.17577925f), odd2));
+    const __m256 c2 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-0.246185f), even1),
+                                    _mm256_mul_ps(_mm256_set1_ps(0.24614027f), even2));
+    const __m256 c3 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-0.36030924f), odd1),
+                                    _mm256_mul_ps(_mm256_set1_ps(0.10174986f), odd2));
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(c3, z), c2);
+    v = _mm256_add_ps(_mm256_mul_ps(v, z), c1);
+    return _mm256_add_ps(_mm256_mul_ps(v, z), c0);
+}
+
+inline __m256 kernel(int32_t type, __m256 f, const Neighbours& n) noexcept
+{
+    if (type == 0)
+        return linear(f, n.at, n.next);
+    if (type == 1)
+        return hermite(f, n);
+    return optimal(f, n);
+}
+
+// The neighbours of eight frame indices, one channel or both.
+struct Reader
+{
+    const TapSource& source;
+    bool fourPoint;
+
+    void read(__m256i index, Neighbours& left, Neighbours& right) const noexcept
+    {
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i two = _mm256_set1_epi32(2);
+        if (source.frames16 != nullptr && !source.mono)
+        {
+            // A stereo frame is one 32-bit word: left in its low half, right in its high half.
+            const auto* words = reinterpret_cast<const int*>(source.frames16);
+            const __m256i at = _mm256_i32gather_epi32(words, index, 4);
+            const __m256i next = _mm256_i32gather_epi32(words, _mm256_add_epi32(index, one), 4);
+            left.at = lowHalfAsFloat(at);
+            right.at = highHalfAsFloat(at);
+            left.next = lowHalfAsFloat(next);
+            right.next = highHalfAsFloat(next);
+            if (fourPoint)
+            {
+                const __m256i before = _mm256_i32gather_epi32(words, _mm256_sub_epi32(index, one), 4);
+                const __m256i after = _mm256_i32gather_epi32(words, _mm256_add_epi32(index, two), 4);
+                left.before = lowHalfAsFloat(before);
+                right.before = highHalfAsFloat(before);
+                left.after = lowHalfAsFloat(after);
+                right.after = highHalfAsFloat(after);
+            }
+        }
+        else if (source.frames16 != nullptr)
+        {
+            // Two mono frames at a time, read as one 32-bit word from a 16-bit position.
+            const auto* words = reinterpret_cast<const int*>(source.frames16);
+            if (fourPoint)
+            {
+                const __m256i first = _mm256_i32gather_epi32(words, _mm256_sub_epi32(index, one), 2);
+                const __m256i second = _mm256_i32gather_epi32(words, _mm256_add_epi32(index, one), 2);
+                left.before = lowHalfAsFloat(first);
+                left.at = highHalfAsFloat(first);
+                left.next = lowHalfAsFloat(second);
+                left.after = highHalfAsFloat(second);
+            }
+            else
+            {
+                const __m256i pair = _mm256_i32gather_epi32(words, index, 2);
+                left.at = lowHalfAsFloat(pair);
+                left.next = highHalfAsFloat(pair);
+            }
+        }
+        else if (!source.mono)
+        {
+            const float* l = source.framesFloat;
+            const float* r = source.framesFloat + 1;
+            const __m256i next = _mm256_add_epi32(index, one);
+            left.at = _mm256_i32gather_ps(l, index, 8);
+            right.at = _mm256_i32gather_ps(r, index, 8);
+            left.next = _mm256_i32gather_ps(l, next, 8);
+            right.next = _mm256_i32gather_ps(r, next, 8);
+            if (fourPoint)
+            {
+                const __m256i before = _mm256_sub_epi32(index, one);
+                const __m256i after = _mm256_add_epi32(index, two);
+                left.before = _mm256_i32gather_ps(l, before, 8);
+                right.before = _mm256_i32gather_ps(r, before, 8);
+                left.after = _mm256_i32gather_ps(l, after, 8);
+                right.after = _mm256_i32gather_ps(r, after, 8);
+            }
+        }
+        else
+        {
+            const float* l = source.framesFloat;
+            left.at = _mm256_i32gather_ps(l, index, 4);
+            left.next = _mm256_i32gather_ps(l, _mm256_add_epi32(index, one), 4);
+            if (fourPoint)
+            {
+                left.before = _mm256_i32gather_ps(l, _mm256_sub_epi32(index, one), 4);
+                left.after = _mm256_i32gather_ps(l, _mm256_add_epi32(index, two), 4);
+            }
+        }
+    }
+};
+
+// The 32-bit lanes of two masks of four 64-bit lanes each.
+inline __m256i narrowed(__m256d low, __m256d high) noexcept
+{
+    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m128i l = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(low), pick));
+    const __m128i h = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(high), pick));
+    return _mm256_set_m128i(h, l);
+}
+
+// Hands samples [from, from + count) to the portable form, its slow indices shifted to match.
+int32_t portableStretch(const TapSource& source, const double* positions, int32_t from, int32_t count,
+                        float* left, float* right, int32_t* slowIndices) noexcept
+{
+    const int32_t slow =
+        interpolatePortable(source, positions + from, count, left + from, right + from, slowIndices);
+    for (int32_t s = 0; s < slow; ++s)
+        slowIndices[s] += from;
+    return slow;
+}
+} // namespace
+
+int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_t count, float* left,
+                        float* right, int32_t* slowIndices)
+{
+    const bool known = source.interpolation >= 0 && source.interpolation <= 2;
+    if (!known || source.base < 0 || source.base > largestIndex || source.firstIndex < 1 ||
+        source.lastIndex < source.firstIndex)
+        return portableStretch(source, positions, 0, count, left, right, slowIndices);
+
+    const int32_t last =
+        source.lastIndex > largestIndex ? largestIndex : static_cast<int32_t>(source.lastIndex);
+    const __m256i base = _mm256_set1_epi32(static_cast<int32_t>(source.base));
+    const __m256i belowFirst = _mm256_set1_epi32(static_cast<int32_t>(source.firstIndex) - 1);
+    const __m256i pastLast = _mm256_set1_epi32(last + 1);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d limit = _mm256_set1_pd(2147483648.0);
+    const Reader reader{source, source.interpolation != 0};
+
+    int32_t slow = 0;
+    int32_t k = 0;
+    for (; k + lanes <= count; k += lanes)
+    {
+        const __m256d p0 = _mm256_loadu_pd(positions + k);
+        const __m256d p1 = _mm256_loadu_pd(positions + k + 4);
+        const int inRange = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(p0, zero, _CMP_GE_OQ),
+                                                             _mm256_cmp_pd(p0, limit, _CMP_LT_OQ))) |
+                            (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(p1, zero, _CMP_GE_OQ),
+                                                              _mm256_cmp_pd(p1, limit, _CMP_LT_OQ)))
+                             << 4);
+        if (inRange != 0xff)
+        {
+            slow += portableStretch(source, positions, k, lanes, left, right, slowIndices + slow);
+            continue;
+        }
+        const __m128i whole0 = _mm256_cvttpd_epi32(p0);
+        const __m128i whole1 = _mm256_cvttpd_epi32(p1);
+        const __m256i index = _mm256_sub_epi32(_mm256_set_m128i(whole1, whole0), base);
+        const __m256i usable =
+            _mm256_and_si256(_mm256_cmpgt_epi32(index, belowFirst), _mm256_cmpgt_epi32(pastLast, index));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(usable)) != 0xff)
+        {
+            slow += portableStretch(source, positions, k, lanes, left, right, slowIndices + slow);
+            continue;
+        }
+
+        const __m256d fraction0 = _mm256_sub_pd(p0, _mm256_cvtepi32_pd(whole0));
+        const __m256d fraction1 = _mm256_sub_pd(p1, _mm256_cvtepi32_pd(whole1));
+        const __m256 onFrame = _mm256_castsi256_ps(
+            narrowed(_mm256_cmp_pd(fraction0, zero, _CMP_EQ_OQ), _mm256_cmp_pd(fraction1, zero, _CMP_EQ_OQ)));
+        const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(fraction1), _mm256_cvtpd_ps(fraction0));
+
+        Neighbours l{};
+        Neighbours r{};
+        reader.read(index, l, r);
+        // A position right on a frame reads that frame as it is.
+        _mm256_storeu_ps(left + k, _mm256_blendv_ps(kernel(source.interpolation, f, l), l.at, onFrame));
+        if (!source.mono)
+            _mm256_storeu_ps(right + k, _mm256_blendv_ps(kernel(source.interpolation, f, r), r.at, onFrame));
+    }
+    if (k < count)
+        slow += portableStretch(source, positions, k, count - k, left, right, slowIndices + slow);
+    return slow;
+}
+
+void mixAvx2(float* out, const float* value, const float* gain, const float* master, int32_t from, int32_t to)
+{
+    int32_t k = from;
+    for (; k + lanes <= to; k += lanes)
+    {
+        const __m256 scaled = _mm256_mul_ps(_mm256_loadu_ps(value + k), _mm256_loadu_ps(gain + k));
+        _mm256_storeu_ps(out + k, _mm256_add_ps(_mm256_loadu_ps(out + k),
+                                                _mm256_mul_ps(scaled, _mm256_loadu_ps(master + k))));
+    }
+    for (; k < to; ++k)
+        out[k] += value[k] * gain[k] * master[k];
+}
+} // namespace kernels

@@ -1,0 +1,441 @@
+// Block rendering of a voice: renderSpan for voices in memory and for voices that stream from
+// disk. A span is rendered in two passes. The first steps through the samples one by one exactly
+// as renderFrame does (double-precision read position, loop, envelope, glide and pitch, the voice
+// stopping and a waiting note starting) and records each sample's read position and gains; the
+// second interpolates the frames at those positions with the block kernels and mixes them into the
+// voice's output pair. Whatever changes where frames are read from (a stop, a new note, a new
+// streaming part) first has the frames read so far interpolated from where they were. Audio
+// thread only.
+
+#include "FrameKernels.h"
+#include "MDSVoice.h"
+#include "MGroup.h"
+#include "MInstrument.h"
+#include "MSample.h"
+#include "MVoice.h"
+#include "Relaxed.h"
+#include "RenderSpan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// While a voice stops inside a span, the instrument's modulation is that of the sample where it
+// stops, as it is sample by sample: a waiting note that starts there takes its pitch from it.
+class ModulationAt
+{
+public:
+    ModulationAt(MInstrument& owner, const ModulationSpan& modulation, int32_t index)
+        : instrument(owner), pitchCurrent(owner.pitchCurrent), pitchChanging(owner.pitchChanging),
+          lfoValue(owner.lfo.value)
+    {
+        const auto i = static_cast<size_t>(index);
+        instrument.pitchCurrent = modulation.pitchCurrent[i];
+        instrument.pitchChanging = modulation.pitchChanging[i] != 0;
+        instrument.lfo.value = modulation.lfoValue[i];
+    }
+
+    ~ModulationAt()
+    {
+        instrument.pitchCurrent = pitchCurrent;
+        instrument.pitchChanging = pitchChanging;
+        instrument.lfo.value = lfoValue;
+    }
+
+    ModulationAt(const ModulationAt&) = delete;
+    ModulationAt& operator=(const ModulationAt&) = delete;
+
+private:
+    MInstrument& instrument;
+    const float pitchCurrent;
+    const bool pitchChanging;
+    const float lfoValue;
+};
+
+// The left channel of the pair the voice's sample plays into.
+int32_t leftChannelOf(const MVoice& voice, int32_t channelCount)
+{
+    const MGroup* group = voice.sample->group;
+    const int32_t pair = group != nullptr ? relaxedLoad(group->record.output) : 0;
+    // 64-bit so that no stored output number overflows.
+    const int64_t leftChannel = 2 * static_cast<int64_t>(pair);
+    if (pair < 0 || leftChannel + 1 >= channelCount)
+        return 0;
+    return static_cast<int32_t>(leftChannel);
+}
+
+// Frames of a voice that plays from memory: the sample's frames, read at `position`.
+class MemoryFrames
+{
+public:
+    explicit MemoryFrames(MVoice& v) : voice(v) {}
+
+    double readPosition(double position) const { return position; }
+    // Nothing moves apart from the voice's position; no part to enter.
+    bool advance(double) { return false; }
+    void enter() {}
+    void sync() {}
+    void reload() {}
+
+    kernels::TapSource taps(double) const
+    {
+        const MSample& s = *voice.sample;
+        kernels::TapSource source{};
+        const bool sixteenBit = s.sixteenBit;
+        const size_t stored = sixteenBit ? s.heldFrames16().size() : s.heldFramesFloat().size();
+        source.frames16 = sixteenBit ? s.heldFrames16().data() : nullptr;
+        source.framesFloat = sixteenBit ? nullptr : s.heldFramesFloat().data();
+        source.mono = s.mono;
+        source.interpolation = voice.interpolationType;
+        source.base = 0;
+        source.firstIndex = 1;
+        // A voice that takes frames modulo a buffer size, or reads a sample of another width than
+        // its own, is left to the exact reads.
+        if (voice.streaming || voice.mono != s.mono)
+        {
+            source.lastIndex = -1;
+            return source;
+        }
+        const int64_t available = s.streaming ? s.bufferFrames : static_cast<int64_t>(s.lengthInFrames);
+        const int64_t storedFrames = static_cast<int64_t>(stored / (s.mono ? 1u : 2u));
+        source.lastIndex = std::min(available, storedFrames) - 1 - 2;
+        return source;
+    }
+
+    void readExactly(double position, float& left, float& right)
+    {
+        left = right = 0.0f;
+        voice.MVoice::readInterpolated(position, left, right);
+    }
+
+private:
+    MVoice& voice;
+};
+
+// Frames of a voice that streams from disk: its head, then its buffers in turn, read at streamPos.
+class StreamedFrames
+{
+public:
+    explicit StreamedFrames(MDSVoice& v) : voice(v), streamPos(v.streamPos) {}
+
+    double readPosition(double) const { return streamPos; }
+
+    // Moves on by the increment of the sample before; true when the next read falls into another
+    // buffer, which enter() then enters.
+    bool advance(double increment)
+    {
+        streamPos += increment;
+        const int32_t buffer = voice.bufferAt(streamPos);
+        if (buffer == -2 || buffer == voice.currentBuffer)
+            return false;
+        nextBuffer = buffer;
+        return true;
+    }
+
+    void enter() { voice.enterBuffer(nextBuffer); }
+    void sync() { voice.streamPos = streamPos; }
+    void reload() { streamPos = voice.streamPos; }
+
+    // The column of a position is its frame modulo the part size; base is the start of the part
+    // that the run's first position falls into.
+    kernels::TapSource taps(double firstPosition) const
+    {
+        kernels::TapSource source{};
+        const int32_t frames = voice.bufferCapacityFrames();
+        if (firstPosition >= 0.0 && firstPosition < 2147483648.0)
+        {
+            const auto frame = static_cast<int64_t>(firstPosition);
+            source.base = frame - frame % frames;
+        }
+        source.interpolation = voice.interpolationType;
+        source.firstIndex = 1;
+        source.lastIndex = static_cast<int64_t>(frames) - 3; // the next part's frames are read exactly
+        source.mono = voice.mono;
+        const int32_t part = voice.currentBuffer;
+        if (part == -1)
+        {
+            const MSample& s = *voice.sample;
+            const bool sixteenBit = s.sixteenBit;
+            const size_t stored = sixteenBit ? s.heldFrames16().size() : s.heldFramesFloat().size();
+            source.frames16 = sixteenBit ? s.heldFrames16().data() : nullptr;
+            source.framesFloat = sixteenBit ? nullptr : s.heldFramesFloat().data();
+            const int64_t available = s.streaming ? s.bufferFrames : static_cast<int64_t>(s.lengthInFrames);
+            const int64_t storedFrames = static_cast<int64_t>(stored / (s.mono ? 1u : 2u));
+            source.lastIndex = std::min(source.lastIndex, std::min(available, storedFrames) - 1 - 2);
+            if (voice.mono != s.mono)
+                source.lastIndex = -1;
+        }
+        else
+        {
+            const auto b = static_cast<size_t>(part);
+            source.frames16 = voice.streamBuffers16[b].empty() ? nullptr : voice.streamBuffers16[b].data();
+            source.framesFloat = voice.streamBuffers[b].empty() ? nullptr : voice.streamBuffers[b].data();
+        }
+        return source;
+    }
+
+    void readExactly(double position, float& left, float& right)
+    {
+        left = right = 0.0f;
+        voice.readAt(position, left, right);
+    }
+
+private:
+    MDSVoice& voice;
+    double streamPos;
+    int32_t nextBuffer = -1;
+};
+
+template <class Frames>
+class SpanRenderer
+{
+public:
+    SpanRenderer(MVoice& v, Frames& f, const ModulationSpan& m, VoiceScratch& s, const OutputChannels& o)
+        : voice(v), frames(f), modulation(m), scratch(s), out(o), kernelSet(kernels::activeKernels())
+    {
+    }
+
+    void render()
+    {
+        const int32_t length = modulation.length;
+        leftChannel = leftChannelOf(voice, out.count);
+        loadState();
+
+        int32_t i = 0;
+        int32_t mixEnd = length;
+        for (; i < length; ++i)
+        {
+            const auto at = static_cast<size_t>(i);
+            scratch.readPosition[at] = frames.readPosition(position);
+            if (frames.advance(increment))
+            {
+                interpolateUpTo(i + 1);
+                frames.enter();
+            }
+
+            if (stepEnvelope())
+                stopAt(i);
+
+            const float gain = volumeGain * voice.velocityGain;
+            scratch.gainLeft[at] = level * gain * leftGain;
+            scratch.gainRight[at] = level * gain * rightGain;
+
+            if (voice.glideMs > 0.0f)
+            {
+                if (std::abs(voice.glideStep) > std::abs(voice.glideTarget - voice.glideRatio))
+                    voice.glideRatio = voice.glideTarget;
+                else
+                    voice.glideRatio += voice.glideStep;
+                updatePitch(at);
+            }
+            else if (modulation.pitchChanging[at] != 0 || modulation.lfoDepth > 0.0f || voice.lfoPitchApplied)
+            {
+                updatePitch(at);
+            }
+
+            if (looping)
+            {
+                double beyond = position + increment - loopEnd;
+                if (beyond >= 0.0)
+                {
+                    if (loopLength > 0.0 && beyond >= loopLength)
+                        beyond = std::fmod(beyond, loopLength);
+                    position = loopStart + beyond - increment;
+                }
+            }
+            position += increment;
+            if (!(position < end))
+                stopAt(i);
+
+            if (!voice.playing)
+            {
+                // The frame of the sample where the voice ends is not mixed.
+                mixEnd = i;
+                break;
+            }
+        }
+
+        if (voice.playing)
+            interpolateUpTo(length);
+        storeState();
+        mixUpTo(mixEnd);
+    }
+
+private:
+    // The voice's moving state is kept here while the span runs, and handed back before anything
+    // else may read or change it.
+    void loadState()
+    {
+        position = voice.position;
+        increment = voice.increment;
+        level = voice.level;
+        frames.reload();
+
+        const MSample& s = *voice.sample;
+        volumeGain = relaxedLoad(s.volumeGain);
+        leftGain = relaxedLoad(s.leftGain);
+        rightGain = relaxedLoad(s.rightGain);
+        attackCoef = relaxedLoad(s.attackCoef);
+        decayCoef = relaxedLoad(s.decayCoef);
+        releaseCoef = relaxedLoad(s.releaseCoef);
+        sustainLevel = relaxedLoad(s.sustainLevel);
+
+        const SampleRecord& r = s.record;
+        looping = r.loopMode == loopModeLoop;
+        loopEnd = static_cast<double>(r.loopEnd);
+        loopStart = static_cast<double>(r.loopStart);
+        loopLength = static_cast<double>(r.loopEnd) - static_cast<double>(r.loopStart);
+        end = static_cast<double>(r.end);
+        mono = voice.mono;
+    }
+
+    void storeState()
+    {
+        voice.position = position;
+        voice.increment = increment;
+        voice.level = level;
+        frames.sync();
+    }
+
+    bool stepEnvelope()
+    {
+        if (voice.releasing)
+        {
+            if (releaseCoef == 0.0f)
+                level = 0.0f;
+            const float rate =
+                (voice.stealing || voice.quickReleasing) ? engine::fastReleaseRate : releaseCoef;
+            level -= (level + engine::releaseTarget) * rate;
+            return level <= 0.0f;
+        }
+        if (voice.attacking)
+        {
+            level += (engine::attackTarget - level) * attackCoef;
+            if (level > 1.0f)
+            {
+                level = 1.0f;
+                voice.attacking = false;
+            }
+        }
+        else if (decayCoef != 0.0f)
+        {
+            level += (sustainLevel - level) * decayCoef;
+        }
+        return false;
+    }
+
+    void updatePitch(size_t at)
+    {
+        float factor = modulation.pitchCurrent[at] * voice.glideRatio;
+        voice.lfoPitchApplied = false;
+        if (modulation.lfoOnPitch)
+        {
+            factor *= modulation.lfoPitchRatio[at];
+            voice.lfoPitchApplied = modulation.lfoDepth != 0.0f;
+        }
+        increment = voice.baseIncrement * static_cast<double>(factor);
+    }
+
+    // The voice stops on sample i. Its waiting note, if it has one, starts there: from then on the
+    // frames come from another sample, and may go to another pair.
+    void stopAt(int32_t i)
+    {
+        interpolateUpTo(i + 1);
+        storeState();
+        {
+            ModulationAt modulationThere(voice.instrument, modulation, i);
+            voice.stop();
+        }
+        if (!voice.playing)
+            return;
+        loadState();
+        const int32_t channel = leftChannelOf(voice, out.count);
+        if (channel != leftChannel)
+        {
+            // Sample i itself is mixed into the new pair, as renderFrame's caller does.
+            mixUpTo(i);
+            leftChannel = channel;
+        }
+    }
+
+    // Interpolates the frames read at positions [interpolated, to).
+    void interpolateUpTo(int32_t to)
+    {
+        const int32_t from = interpolated;
+        if (to <= from)
+            return;
+        interpolated = to;
+
+        const kernels::TapSource source = frames.taps(scratch.readPosition[static_cast<size_t>(from)]);
+        float* left = scratch.valueLeft.data();
+        float* right = scratch.valueRight.data();
+        const int32_t slow = kernelSet.interpolate(source, scratch.readPosition.data() + from, to - from,
+                                                   left + from, right + from, scratch.slowIndices.data());
+        for (int32_t s = 0; s < slow; ++s)
+        {
+            const auto at = static_cast<size_t>(from + scratch.slowIndices[static_cast<size_t>(s)]);
+            frames.readExactly(scratch.readPosition[at], left[at], right[at]);
+        }
+        if (mono)
+            std::memcpy(right + from, left + from, static_cast<size_t>(to - from) * sizeof(float));
+    }
+
+    void mixUpTo(int32_t to)
+    {
+        const int32_t from = mixed;
+        if (to <= from)
+            return;
+        mixed = to;
+        float* left = out.channels[leftChannel] + modulation.offset;
+        float* right = out.channels[leftChannel + 1] + modulation.offset;
+        kernelSet.mix(left, scratch.valueLeft.data(), scratch.gainLeft.data(), modulation.masterLeft.data(),
+                      from, to);
+        kernelSet.mix(right, scratch.valueRight.data(), scratch.gainRight.data(),
+                      modulation.masterRight.data(), from, to);
+    }
+
+    MVoice& voice;
+    Frames& frames;
+    const ModulationSpan& modulation;
+    VoiceScratch& scratch;
+    const OutputChannels& out;
+    const kernels::KernelSet& kernelSet;
+
+    int32_t interpolated = 0;
+    int32_t mixed = 0;
+    int32_t leftChannel = 0;
+
+    double position = 0.0;
+    double increment = 0.0;
+    float level = 0.0f;
+
+    float volumeGain = 0.0f;
+    float leftGain = 0.0f;
+    float rightGain = 0.0f;
+    float attackCoef = 0.0f;
+    float decayCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float sustainLevel = 0.0f;
+    bool looping = false;
+    double loopEnd = 0.0;
+    double loopStart = 0.0;
+    double loopLength = 0.0;
+    double end = 0.0;
+    bool mono = false;
+};
+} // namespace
+
+void MVoice::renderSpan(const ModulationSpan& modulation, VoiceScratch& scratch, const OutputChannels& out)
+{
+    MemoryFrames frames(*this);
+    SpanRenderer<MemoryFrames>(*this, frames, modulation, scratch, out).render();
+}
+
+void MDSVoice::renderSpan(const ModulationSpan& modulation, VoiceScratch& scratch, const OutputChannels& out)
+{
+    StreamedFrames frames(*this);
+    SpanRenderer<StreamedFrames>(*this, frames, modulation, scratch, out).render();
+}
