@@ -114,7 +114,17 @@ TEST_F(WindowTest, TheWindowTakesTheSizeOfTheFaceAndShowsTheInstrument)
 
 TEST_F(WindowTest, AWindowOpenedDuringALoadIsCoveredUntilTheLoadEnds)
 {
-    processor->requestInstrumentLoad(processor->libraryNames.indexOf("Beta"), {}, false, false);
+    // A missing sample holds the load on the loading thread: it waits for the message thread to
+    // ask the user for the sample's folder, which only happens once finishLoads runs the loop.
+    files.writeWav("gone.wav");
+    files.writeLibraryInstrument("Held.vrq", "Held", {{"gone.wav", "a.wav"}});
+    std::filesystem::remove(files.path("gone.wav"));
+    processor.reset();
+    makeProcessor();
+    finishLoads(*processor);
+    load("Alpha");
+
+    processor->requestInstrumentLoad(processor->libraryNames.indexOf("Held"), {}, false, false);
     openEditor();
     CLoadingComponent& overlay = editor->getLoadingOverlay();
     EXPECT_TRUE(overlay.isVisible());
@@ -123,7 +133,7 @@ TEST_F(WindowTest, AWindowOpenedDuringALoadIsCoveredUntilTheLoadEnds)
 
     ASSERT_TRUE(finishLoads(*processor));
     EXPECT_FALSE(overlay.isVisible());
-    EXPECT_EQ(face().labels[0]->getText(), "Beta");
+    EXPECT_EQ(face().labels[0]->getText(), "Held");
 }
 
 TEST_F(WindowTest, ALayoutThatCannotBeReadIsReportedAfterTheFaceIsBuilt)
