@@ -40,6 +40,16 @@ public:
     // The buffer that the read at streamPos falls into, or -2 while it falls into the head.
     int32_t bufferAt(double readPosition);
 
+    // Positions past the head (less one part) from `from` up to `to` are known to fall into
+    // `buffer`; the range is empty until bufferAt has found one.
+    struct PartRange
+    {
+        double from;
+        double to;
+        int32_t buffer;
+    };
+    PartRange knownPartRange() const { return {knownFrom, knownTo, static_cast<int32_t>(knownPart % 2)}; }
+
     // Streaming thread: services one outstanding request, if there is one.
     void service();
 

@@ -71,7 +71,18 @@ int32_t leftChannelOf(const MVoice& voice, int32_t channelCount)
 class MemoryFrames
 {
 public:
+    static constexpr bool streams = false;
+
     explicit MemoryFrames(MVoice& v) : voice(v) {}
+
+    // No stream position of its own: the steady loop has nothing to move or check.
+    struct Cursor
+    {
+        double position = 0.0;
+        bool staysInPart(double) const { return true; }
+    };
+    Cursor cursor() const { return {}; }
+    void moveTo(const Cursor&) {}
 
     double readPosition(double position) const { return position; }
     // Nothing moves apart from the voice's position; no part to enter.
@@ -119,7 +130,38 @@ private:
 class StreamedFrames
 {
 public:
+    static constexpr bool streams = true;
+
     explicit StreamedFrames(MDSVoice& v) : voice(v), streamPos(v.streamPos) {}
+
+    // The stream position and what it takes for a read to stay in the current part, for the
+    // steady loop, which leaves entering a part to the full step.
+    struct Cursor
+    {
+        double position;
+        double frames;
+        double knownFrom;
+        double knownTo;
+        int32_t knownBuffer;
+        int32_t currentBuffer;
+
+        bool staysInPart(double next) const
+        {
+            const double beyond = next - frames;
+            if (!(beyond >= 0.0))
+                return true;
+            return beyond >= knownFrom && beyond < knownTo && knownBuffer == currentBuffer;
+        }
+    };
+
+    Cursor cursor() const
+    {
+        const MDSVoice::PartRange known = voice.knownPartRange();
+        return {streamPos,    static_cast<double>(voice.bufferCapacityFrames()),
+                known.from,   known.to,
+                known.buffer, voice.currentBuffer};
+    }
+    void moveTo(const Cursor& c) { streamPos = c.position; }
 
     double readPosition(double) const { return streamPos; }
 
@@ -204,53 +246,13 @@ public:
         leftChannel = leftChannelOf(voice, out.count);
         loadState();
 
-        int32_t i = 0;
         int32_t mixEnd = length;
-        for (; i < length; ++i)
+        for (int32_t i = 0; i < length; ++i)
         {
-            const auto at = static_cast<size_t>(i);
-            scratch.readPosition[at] = frames.readPosition(position);
-            if (frames.advance(increment))
-            {
-                interpolateUpTo(i + 1);
-                frames.enter();
-            }
-
-            if (stepEnvelope())
-                stopAt(i);
-
-            const float gain = volumeGain * voice.velocityGain;
-            scratch.gainLeft[at] = level * gain * leftGain;
-            scratch.gainRight[at] = level * gain * rightGain;
-
-            if (voice.glideMs > 0.0f)
-            {
-                if (std::abs(voice.glideStep) > std::abs(voice.glideTarget - voice.glideRatio))
-                    voice.glideRatio = voice.glideTarget;
-                else
-                    voice.glideRatio += voice.glideStep;
-                updatePitch(at);
-            }
-            else if (modulation.pitchChanging[at] != 0 || modulation.lfoDepth > 0.0f || voice.lfoPitchApplied)
-            {
-                updatePitch(at);
-            }
-
-            if (looping)
-            {
-                double beyond = position + increment - loopEnd;
-                if (beyond >= 0.0)
-                {
-                    if (loopLength > 0.0 && beyond >= loopLength)
-                        beyond = std::fmod(beyond, loopLength);
-                    position = loopStart + beyond - increment;
-                }
-            }
-            position += increment;
-            if (!(position < end))
-                stopAt(i);
-
-            if (!voice.playing)
+            i = stepSteadily(i, length);
+            if (i == length)
+                break;
+            if (!step(i))
             {
                 // The frame of the sample where the voice ends is not mixed.
                 mixEnd = i;
@@ -265,6 +267,144 @@ public:
     }
 
 private:
+    // Sample i, every step of renderFrame; returns whether the voice still plays after it.
+    bool step(int32_t i)
+    {
+        const auto at = static_cast<size_t>(i);
+        scratch.readPosition[at] = frames.readPosition(position);
+        if (frames.advance(increment))
+        {
+            interpolateUpTo(i + 1);
+            frames.enter();
+        }
+
+        if (stepEnvelope())
+            stopAt(i);
+
+        const float gain = volumeGain * voice.velocityGain;
+        scratch.gainLeft[at] = level * gain * leftGain;
+        scratch.gainRight[at] = level * gain * rightGain;
+
+        if (voice.glideMs > 0.0f)
+        {
+            if (std::abs(voice.glideStep) > std::abs(voice.glideTarget - voice.glideRatio))
+                voice.glideRatio = voice.glideTarget;
+            else
+                voice.glideRatio += voice.glideStep;
+            updatePitch(at);
+        }
+        else if (modulation.pitchChanging[at] != 0 || modulation.lfoDepth > 0.0f || voice.lfoPitchApplied)
+        {
+            updatePitch(at);
+        }
+
+        if (looping)
+        {
+            double beyond = position + increment - loopEnd;
+            if (beyond >= 0.0)
+            {
+                if (loopLength > 0.0 && beyond >= loopLength)
+                    beyond = std::fmod(beyond, loopLength);
+                position = loopStart + beyond - increment;
+            }
+        }
+        position += increment;
+        if (!(position < end))
+            stopAt(i);
+
+        return voice.playing;
+    }
+
+    // Samples from i on while the voice is steady: neither attack, release nor glide, a level that
+    // stays or approaches its sustain, a pitch that stays or follows the LFO, and no loop turn, end
+    // or new part ahead. They run without calls, the state in registers; the first sample that
+    // needs more is left to step, and returned.
+    int32_t stepSteadily(int32_t i, int32_t length)
+    {
+        if (voice.releasing || voice.attacking || voice.glideMs > 0.0f)
+            return i;
+        const bool pitchMoves = modulation.lfoDepth > 0.0f;
+        if (!pitchMoves && voice.lfoPitchApplied)
+            return i;
+        if (decayCoef != 0.0f)
+            return pitchMoves ? steady<true, true>(i, length) : steady<false, true>(i, length);
+        return pitchMoves ? steady<true, false>(i, length) : steady<false, false>(i, length);
+    }
+
+    template <bool pitchMoves, bool levelMoves>
+    int32_t steady(int32_t i, int32_t length)
+    {
+        double pos = position;
+        double inc = increment;
+        float lvl = level;
+        typename Frames::Cursor cursor = frames.cursor();
+        const float gain = volumeGain * voice.velocityGain;
+        float gainLeft = lvl * gain * leftGain;
+        float gainRight = lvl * gain * rightGain;
+        const float glideRatio = voice.glideRatio;
+        const double baseIncrement = voice.baseIncrement;
+        const bool lfoOnPitch = modulation.lfoOnPitch;
+        const float* pitch = modulation.pitchCurrent.data();
+        const uint8_t* pitchChanging = modulation.pitchChanging.data();
+        const float* lfoRatio = modulation.lfoPitchRatio.data();
+        double* readPosition = scratch.readPosition.data();
+        float* gainsLeft = scratch.gainLeft.data();
+        float* gainsRight = scratch.gainRight.data();
+
+        const int32_t first = i;
+        for (; i < length; ++i)
+        {
+            if constexpr (!pitchMoves)
+            {
+                if (pitchChanging[i] != 0)
+                    break;
+            }
+            double nextIncrement = inc;
+            if constexpr (pitchMoves)
+            {
+                float factor = pitch[i] * glideRatio;
+                if (lfoOnPitch)
+                    factor *= lfoRatio[i];
+                nextIncrement = baseIncrement * static_cast<double>(factor);
+            }
+            const double next = pos + nextIncrement;
+            if ((looping && next >= loopEnd) || !(next < end))
+                break;
+            double streamNext = 0.0;
+            if constexpr (Frames::streams)
+            {
+                streamNext = cursor.position + inc;
+                if (!cursor.staysInPart(streamNext))
+                    break;
+            }
+
+            readPosition[i] = Frames::streams ? cursor.position : pos;
+            if constexpr (levelMoves)
+            {
+                lvl += (sustainLevel - lvl) * decayCoef;
+                gainLeft = lvl * gain * leftGain;
+                gainRight = lvl * gain * rightGain;
+            }
+            gainsLeft[i] = gainLeft;
+            gainsRight[i] = gainRight;
+            inc = nextIncrement;
+            pos = next;
+            if constexpr (Frames::streams)
+                cursor.position = streamNext;
+        }
+
+        position = pos;
+        increment = inc;
+        level = lvl;
+        frames.moveTo(cursor);
+        if constexpr (pitchMoves)
+        {
+            if (i > first)
+                voice.lfoPitchApplied = lfoOnPitch;
+        }
+        return i;
+    }
+
     // The voice's moving state is kept here while the span runs, and handed back before anything
     // else may read or change it.
     void loadState()
