@@ -5,6 +5,8 @@
 #include "SfzRegions.h"
 #include "SfzSamples.h"
 
+#include "engine/EngineConfig.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -83,10 +85,13 @@ public:
             GroupKey key;
             key.switchKey = switchKey;
             key.release = region.release;
-            // The fade over which rt_decay's falling level crosses the whole velocity span.
-            key.releaseFadeMs = region.release && region.releaseFadeDb > 0.0f
-                                    ? spanDb / region.releaseFadeDb * 1000.0f
-                                    : 0.0f;
+            // The fade over which rt_decay's falling level crosses the whole velocity span; a
+            // decay so slow that the fade would outlast what an instrument file holds is the
+            // longest fade it holds.
+            key.releaseFadeMs =
+                region.release && region.releaseFadeDb > 0.0f
+                    ? std::min(spanDb / region.releaseFadeDb * 1000.0f, engine::maxStoredTimeMs)
+                    : 0.0f;
             key.choice = region.choice;
             key.output = region.output;
             if (region.choice == Choice::all)
@@ -99,8 +104,12 @@ public:
             else
             {
                 const SampleRecord& r = region.record;
-                zones[{key, r.keyLow, r.keyHigh, r.velocityLow, r.velocityHigh, region.sequenceLength}]
-                    .push_back(&region);
+                const Zone zone{key,           r.keyLow,       r.keyHigh,
+                                r.velocityLow, r.velocityHigh, region.sequenceLength};
+                auto [at, added] = zoneIndex.emplace(zone, zones.size());
+                if (added)
+                    zones.push_back({key, {}});
+                zones[at->second].second.push_back(&region);
             }
         }
     }
@@ -110,8 +119,8 @@ public:
     // groups that always play.
     std::vector<PlannedGroup> groups(int defaultSwitch)
     {
-        for (auto& [zone, regions] : zones)
-            placeTurns(std::get<0>(zone), regions);
+        for (auto& [key, regions] : zones)
+            placeTurns(key, regions);
         std::vector<size_t> sorted(order.size());
         for (size_t i = 0; i < sorted.size(); ++i)
             sorted[i] = i;
@@ -204,7 +213,9 @@ private:
     ImportNotes& notes;
     std::vector<PlannedGroup> order;
     std::map<GroupKey, size_t> allOf;
-    std::map<Zone, std::vector<const ImportedRegion*>> zones;
+    // Zones in the order the file first names them, so that groups keep the file's order.
+    std::map<Zone, size_t> zoneIndex;
+    std::vector<std::pair<GroupKey, std::vector<const ImportedRegion*>>> zones;
 };
 
 // Choke groups: the SFZ groups that off_by ties together, and the headers whose polyphony is 1,
@@ -290,6 +301,47 @@ private:
     std::vector<std::string> regionKeys;
     std::map<std::string, int32_t> numbers;
 };
+
+// Whether two regions can start on the same note: the same trigger, keys and velocities in
+// common, key switches that can be in effect together, and not two turns of one round robin or
+// random choice.
+bool startTogether(const ImportedRegion& a, const ImportedRegion& b)
+{
+    const SampleRecord& x = a.record;
+    const SampleRecord& y = b.record;
+    if (a.release != b.release || x.keyLow > y.keyHigh || y.keyLow > x.keyHigh ||
+        x.velocityLow > y.velocityHigh || y.velocityLow > x.velocityHigh)
+        return false;
+    if (!a.switchKeys.empty() && !b.switchKeys.empty() &&
+        std::none_of(a.switchKeys.begin(), a.switchKeys.end(),
+                     [&](int key) { return std::ranges::find(b.switchKeys, key) != b.switchKeys.end(); }))
+        return false;
+    const bool sameZone = a.choice == b.choice && x.keyLow == y.keyLow && x.keyHigh == y.keyHigh &&
+                          x.velocityLow == y.velocityLow && x.velocityHigh == y.velocityHigh &&
+                          a.sequenceLength == b.sequenceLength;
+    if (a.choice == Choice::random && sameZone)
+        return false;
+    if (a.choice == Choice::roundRobin && sameZone)
+        return a.sequencePosition == b.sequencePosition;
+    return true;
+}
+
+// The number of regions that start on one note together with another region of their choke
+// group: each start chokes the voices of its group, so the last of them cuts off the others.
+int regionsChokedByLayers(const std::vector<ImportedRegion>& regions)
+{
+    std::map<int32_t, std::vector<const ImportedRegion*>> byChoke;
+    for (const ImportedRegion& region : regions)
+        if (region.record.chokeGroup != 0)
+            byChoke[region.record.chokeGroup].push_back(&region);
+    int count = 0;
+    for (const auto& [choke, members] : byChoke)
+        for (const ImportedRegion* a : members)
+            if (std::any_of(members.begin(), members.end(),
+                            [&](const ImportedRegion* b) { return a != b && startTogether(*a, *b); }))
+                ++count;
+    return count;
+}
 
 // The amp_veltrack most regions have, leaving out those that ignore velocity.
 float commonVelocityTrack(const std::vector<ImportedRegion>& regions)
@@ -382,6 +434,11 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
         regions[i].record.chokeGroup = chokes.of(i);
     if (chokes.widensOffBy(regions))
         importNotes.add("group and off_by: the groups tied by off_by turn each other and themselves off");
+    if (const int layered = regionsChokedByLayers(regions); layered > 0)
+        importNotes.add(
+            "regions that start on the same note and share a choke (group and off_by, polyphony=1, "
+            "note_polyphony=1) cut each other off as they start: only the last of them is heard",
+            layered);
 
     GroupPlanner planner(static_cast<float>(std::abs(fit.floorDb + record.velocityOffset)), importNotes);
     for (const ImportedRegion& region : regions)

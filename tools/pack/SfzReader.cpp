@@ -183,11 +183,13 @@ private:
     }
 
     // A value runs to the end of the line or to the next header or opcode, so that sample paths
-    // may hold spaces.
+    // may hold spaces. A header may follow a value without a space between them.
     static size_t endOfValue(const std::string& text, size_t start)
     {
         for (size_t i = start; i < text.size(); ++i)
         {
+            if (text[i] == '<' && text.find('>', i) != std::string::npos)
+                return i;
             if (!isSpace(text[i]))
                 continue;
             size_t next = i;

@@ -123,7 +123,7 @@ public:
 private:
     static bool parseNumber(const std::string& text, double& value)
     {
-        const size_t skip = !text.empty() && text[0] == '+' ? 1 : 0;
+        const size_t skip = text.size() > 1 && text[0] == '+' && text[1] != '-' ? 1 : 0;
         const char* end = text.data() + text.size();
         const auto [stop, failure] = std::from_chars(text.data() + skip, end, value);
         return failure == std::errc() && stop == end && std::isfinite(value) && text.size() > skip;

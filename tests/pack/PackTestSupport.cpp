@@ -1,0 +1,149 @@
+#include "PackTestSupport.h"
+
+#include "support/FileBuilders.h"
+#include "tools/pack/WavWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+#include <sys/wait.h>
+
+namespace packtest
+{
+RunResult run(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string command = "\"" + program + "\"";
+    for (const std::string& argument : arguments)
+        command += " \"" + argument + "\"";
+    command += " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        result.output += buffer;
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool writeText(const std::string& path, const std::string& text)
+{
+    return testfiles::writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string readText(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = testfiles::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool writeLevelWav(const std::string& path, double level, int frames)
+{
+    return writeLoopedWav(path, level, level, level, frames, -1, -1);
+}
+
+bool writeLoopedWav(const std::string& path, double level, double loopLevel, double tailLevel, int frames,
+                    int loopStart, int loopEnd)
+{
+    pack::WavAudio audio;
+    for (int f = 0; f < frames; ++f)
+    {
+        const double value = loopStart < 0 || f < loopStart ? level : f <= loopEnd ? loopLevel : tailLevel;
+        audio.samples.push_back(pack::pcmValue(value, 16));
+    }
+    if (loopStart >= 0)
+        audio.loops.push_back({static_cast<uint32_t>(loopStart), static_cast<uint32_t>(loopEnd)});
+    return pack::writeWav(path, audio);
+}
+
+bool writeSineWav(const std::string& path, int periodFrames, int periods)
+{
+    pack::WavAudio audio;
+    const int frames = periodFrames * periods;
+    for (int f = 0; f < frames; ++f)
+        audio.samples.push_back(
+            pack::pcmValue(0.5 * std::sin(2.0 * std::numbers::pi * f / periodFrames), 16));
+    audio.loops.push_back({0, static_cast<uint32_t>(frames - 1)});
+    return pack::writeWav(path, audio);
+}
+
+bool writeMidi(const std::string& path, const std::vector<Note>& notes)
+{
+    struct Event
+    {
+        int tick;
+        uint8_t status, key, velocity;
+    };
+    std::vector<Event> events;
+    for (const Note& n : notes)
+    {
+        events.push_back({n.start, 0x90, static_cast<uint8_t>(n.key), static_cast<uint8_t>(n.velocity)});
+        events.push_back({n.start + n.length, 0x80, static_cast<uint8_t>(n.key), 0});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    std::vector<uint8_t> track;
+    int previous = 0;
+    for (const Event& e : events)
+    {
+        auto delta = static_cast<uint32_t>(e.tick - previous);
+        previous = e.tick;
+        std::vector<uint8_t> groups = {static_cast<uint8_t>(delta & 0x7f)};
+        while ((delta >>= 7) != 0)
+            groups.insert(groups.begin(), static_cast<uint8_t>((delta & 0x7f) | 0x80));
+        track.insert(track.end(), groups.begin(), groups.end());
+        track.insert(track.end(), {e.status, e.key, e.velocity});
+    }
+    track.insert(track.end(), {0x00, 0xff, 0x2f, 0x00});
+    testfiles::Bytes file;
+    file.text("MThd");
+    for (const uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0})
+        file.u8(b);
+    file.text("MTrk");
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.u8(static_cast<uint8_t>(track.size() >> shift));
+    file.append(track);
+    return testfiles::writeFile(path, file.data);
+}
+
+int frameOfTick(int tick)
+{
+    return static_cast<int>(std::llround(tick / 960.0 * 44100.0));
+}
+
+std::vector<float> readRenderLeft(const std::string& path)
+{
+    const auto bytes = testfiles::readFile(path);
+    std::vector<float> left;
+    size_t at = 12;
+    while (at + 8 <= bytes.size())
+    {
+        uint32_t size = 0;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        if (std::memcmp(&bytes[at], "data", 4) == 0)
+        {
+            const size_t frames = std::min<size_t>(size, bytes.size() - at - 8) / 8;
+            left.resize(frames);
+            for (size_t f = 0; f < frames; ++f)
+                std::memcpy(&left[f], &bytes[at + 8 + f * 8], 4);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return left;
+}
+
+double crossingsPerSecond(const std::vector<float>& frames, int start, int count)
+{
+    int crossings = 0;
+    for (int f = start + 1; f < start + count && f < static_cast<int>(frames.size()); ++f)
+        crossings +=
+            (frames[static_cast<size_t>(f - 1)] < 0.0f) != (frames[static_cast<size_t>(f)] < 0.0f) ? 1 : 0;
+    return crossings * 44100.0 / count;
+}
+} // namespace packtest

@@ -1,0 +1,473 @@
+// The SFZ importer: what each region becomes, how regions are put into groups so that the group
+// rules give the SFZ behaviour, chokes, notes about what has no counterpart, and refusals that
+// name the file and line.
+
+#include "PackTestSupport.h"
+
+#include "support/TempFolder.h"
+#include "tools/pack/SfzImporter.h"
+#include "tools/pack/SfzRegions.h"
+#include "tools/pack/WavWriter.h"
+
+#include "engine/EngineConfig.h"
+#include "engine/MInstrument.h"
+#include "engine/SharedTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+struct Imported
+{
+    bool ok = false;
+    pack::InstrumentDescription instrument;
+    std::vector<std::string> notes;
+    std::string error;
+};
+
+class SfzImport : public ::testing::Test
+{
+protected:
+    SfzImport()
+    {
+        EXPECT_TRUE(packtest::writeLevelWav(folder.path("samples/a.wav"), 0.5, 400));
+        EXPECT_TRUE(
+            packtest::writeLoopedWav(folder.path("samples/looped.wav"), 0.1, 0.2, 0.3, 400, 100, 199));
+    }
+
+    Imported import(const std::string& text)
+    {
+        EXPECT_TRUE(packtest::writeText(folder.path("main.sfz"), text));
+        Imported result;
+        result.ok =
+            pack::importSfz(folder.path("main.sfz"), true, result.instrument, result.notes, result.error);
+        return result;
+    }
+
+    // The record of the only sample of an instrument of one region.
+    SampleRecord onlySample(const std::string& region)
+    {
+        const Imported result = import("<control> default_path=samples/\n<region> " + region + "\n");
+        EXPECT_TRUE(result.ok) << result.error;
+        if (!result.ok || result.instrument.groups.size() != 1 ||
+            result.instrument.groups[0].samples.size() != 1)
+        {
+            ADD_FAILURE() << "no single sample from " << region;
+            return {};
+        }
+        return result.instrument.groups[0].samples[0].record;
+    }
+
+    TempFolder folder;
+};
+
+bool hasNote(const std::vector<std::string>& notes, const std::string& text)
+{
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const std::string& note) { return note.find(text) != std::string::npos; });
+}
+} // namespace
+
+TEST_F(SfzImport, ARegionBecomesASampleWithItsSettings)
+{
+    using Check = std::function<void(const SampleRecord&)>;
+    struct Case
+    {
+        const char* region;
+        Check check;
+    };
+    const float halfDb = static_cast<float>(20.0 * std::log10(0.5));
+    const Case cases[] = {
+        {"sample=a.wav",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.rootKey, 60);
+             EXPECT_EQ(r.keyLow, 0);
+             EXPECT_EQ(r.keyHigh, 127);
+             EXPECT_EQ(r.velocityLow, 1);
+             EXPECT_EQ(r.velocityHigh, 127);
+             EXPECT_EQ(r.loopMode, loopModeNone);
+             EXPECT_EQ(r.end, 399u);
+             EXPECT_EQ(r.release, 0.0f);
+             EXPECT_EQ(r.sustain, 0.0f);
+             EXPECT_EQ(r.ignoreVelocity, 0);
+         }},
+        {"sample=a.wav lokey=c4 hikey=64 pitch_keycenter=62 lovel=20 hivel=90",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.keyLow, 60);
+             EXPECT_EQ(r.keyHigh, 64);
+             EXPECT_EQ(r.rootKey, 62);
+             EXPECT_EQ(r.velocityLow, 20);
+             EXPECT_EQ(r.velocityHigh, 90);
+         }},
+        {"sample=a.wav key=c5",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.keyLow, 72);
+             EXPECT_EQ(r.keyHigh, 72);
+             EXPECT_EQ(r.rootKey, 72);
+         }},
+        {"sample=a.wav transpose=12 tune=-30",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.rootKey, 48) << "transposing up an octave plays the key of an octave lower";
+             EXPECT_EQ(r.fineTune, -30.0f);
+             EXPECT_EQ(r.fixedPitch, 0);
+         }},
+        {"sample=a.wav pitch_keytrack=0 transpose=2 tune=10",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.fixedPitch, 1);
+             EXPECT_EQ(r.fineTune, 210.0f) << "with a fixed pitch only the tuning can transpose";
+         }},
+        {"sample=a.wav volume=-6 pan=-50",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.volume, -6.0f);
+             EXPECT_EQ(r.pan, -0.5f);
+         }},
+        {"sample=a.wav amplitude=50", [&](const SampleRecord& r) { EXPECT_NEAR(r.volume, halfDb, 1e-4); }},
+        {"sample=a.wav ampeg_attack=0.5 ampeg_decay=1 ampeg_sustain=50 ampeg_release=0.25",
+         [&](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.attack, 500.0f);
+             EXPECT_EQ(r.decay, 1000.0f);
+             EXPECT_NEAR(r.sustain, halfDb, 1e-4);
+             EXPECT_EQ(r.release, 250.0f);
+         }},
+        {"sample=a.wav ampeg_sustain=0",
+         [](const SampleRecord& r)
+         {
+             EXPECT_LE(r.sustain, -144.0f);
+             EXPECT_GT(r.decay, 0.0f) << "a decay of 0 falls to the sustain level at once, not never";
+             EXPECT_LT(r.decay, 0.1f);
+         }},
+        {"sample=a.wav offset=10 end=300",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.start, 10u);
+             EXPECT_EQ(r.end, 300u);
+             EXPECT_EQ(r.loopEnd, 300u);
+         }},
+        {"sample=a.wav loop_mode=loop_continuous loop_start=50 loop_end=149",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.loopMode, loopModeLoop);
+             EXPECT_EQ(r.loopStart, 50u);
+             EXPECT_EQ(r.loopEnd, 150u) << "SFZ's loop end is the loop's last frame";
+         }},
+        {"sample=a.wav loop_mode=loop_sustain offset=20",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.loopMode, loopModeLoop);
+             EXPECT_EQ(r.loopStart, 20u) << "a loop with no points of its own is the whole sound";
+             EXPECT_EQ(r.loopEnd, 399u);
+         }},
+        {"sample=a.wav loop_mode=one_shot",
+         [](const SampleRecord& r) { EXPECT_EQ(r.loopMode, loopModeOneShot); }},
+        {"sample=looped.wav",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.loopMode, loopModeLoop) << "the WAV file's loop plays when the region names none";
+             EXPECT_EQ(r.loopStart, 100u);
+             EXPECT_EQ(r.loopEnd, 200u);
+         }},
+        {"sample=looped.wav loop_mode=no_loop",
+         [](const SampleRecord& r) { EXPECT_EQ(r.loopMode, loopModeNone); }},
+        {"sample=a.wav amp_veltrack=0", [](const SampleRecord& r) { EXPECT_EQ(r.ignoreVelocity, 1); }},
+        {"sample=a.wav end=5000 offset=4000",
+         [](const SampleRecord& r)
+         {
+             EXPECT_EQ(r.end, 399u) << "positions beyond the sound stop at its end";
+             EXPECT_EQ(r.start, 399u);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.region);
+        c.check(onlySample(c.region));
+    }
+}
+
+TEST_F(SfzImport, RootKeysComeFromTheWavFileWhenAskedAndKeysMoveWithNoteOffsets)
+{
+    pack::WavAudio rooted = {};
+    rooted.samples.assign(100, 0);
+    rooted.rootKey = 57;
+    ASSERT_TRUE(pack::writeWav(folder.path("samples/rooted.wav"), rooted));
+    EXPECT_EQ(onlySample("sample=rooted.wav pitch_keycenter=sample").rootKey, 57);
+    EXPECT_EQ(onlySample("sample=rooted.wav").rootKey, 60) << "SFZ's key centre is 60 unless asked";
+
+    const Imported shifted =
+        import("<control> note_offset=2 octave_offset=1\n<region> sample=samples/a.wav key=60\n");
+    ASSERT_TRUE(shifted.ok) << shifted.error;
+    EXPECT_EQ(shifted.instrument.groups.at(0).samples.at(0).record.keyLow, 74);
+}
+
+TEST_F(SfzImport, SamplesAreFoundWithEitherSeparatorAndAnyCase)
+{
+    const Imported result =
+        import("<region> sample=SAMPLES\\A.wav\n<region> sample=./Samples/./looped.WAV\n");
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.instrument.groups.at(0).samples.size(), 2u);
+    EXPECT_EQ(result.instrument.groups[0].samples[0].wavPath, folder.path("samples/a.wav"));
+    EXPECT_EQ(result.instrument.groups[0].samples[1].wavPath, folder.path("samples/looped.wav"));
+}
+
+// Layers, round robins, random choices, key switches and release triggers: the groups and their
+// order, which the player's group rules depend on.
+TEST_F(SfzImport, RegionsGoIntoGroupsWhoseRulesGiveTheirBehaviour)
+{
+    for (const char* name : {"r1", "r2", "r3", "x1", "x2", "sw1", "sw2", "rel", "rnd1", "rnd2"})
+        ASSERT_TRUE(packtest::writeLevelWav(folder.path(std::string("samples/") + name + ".wav"), 0.1, 100));
+    const Imported result = import(R"(<control> default_path=samples/
+<global> sw_default=25
+<group> lokey=48 hikey=59
+<region> sample=a.wav hivel=63
+<region> sample=looped.wav lovel=64
+<group> key=62 seq_length=3
+<region> sample=r2.wav seq_position=2
+<region> sample=r1.wav seq_position=1
+<region> sample=r3.wav seq_position=3
+<group> lokey=60 hikey=64 seq_length=2
+<region> sample=x1.wav seq_position=1
+<region> sample=x2.wav seq_position=2
+<group> sw_lokey=24 sw_hikey=25 key=70
+<region> sample=sw1.wav sw_last=24 sw_label=Legato
+<region> sample=sw2.wav sw_last=25 sw_label=Staccato
+<group> key=72 trigger=release rt_decay=6
+<region> sample=rel.wav
+<group> key=74
+<region> sample=rnd1.wav lorand=0 hirand=0.5
+<region> sample=rnd2.wav lorand=0.5 hirand=1
+)");
+    ASSERT_TRUE(result.ok) << result.error;
+    const auto& groups = result.instrument.groups;
+    struct Expected
+    {
+        const char* name;
+        int32_t activation;
+        int32_t activationNote;
+        int32_t selection;
+        int32_t releaseTrigger;
+        std::vector<std::string> samples;
+    };
+    const Expected expected[] = {
+        // The key switch in effect at load first: only the first group is active then.
+        {"Staccato", activationNote, 25, selectionStack, 0, {"sw2"}},
+        {"Legato", activationNote, 24, selectionStack, 0, {"sw1"}},
+        // Then the groups that always play, so that a key switch, which empties the active
+        // groups, is followed by them within the same note.
+        {"Sounds", activationAlways, 0, selectionStack, 0, {"a", "looped"}},
+        // A fresh round robin group starts at its second sample: position 1 comes second. Two
+        // round robins that share keys take turns each in their own group.
+        {"Sounds round robin", activationAlways, 0, selectionRoundRobin, 0, {"r3", "r1", "r2"}},
+        {"Sounds round robin 2", activationAlways, 0, selectionRoundRobin, 0, {"x2", "x1"}},
+        {"Sounds random", activationAlways, 0, selectionTotalRandom, 0, {"rnd1", "rnd2"}},
+        {"Sounds release", activationAlways, 0, selectionStack, 1, {"rel"}},
+    };
+    ASSERT_EQ(groups.size(), std::size(expected));
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        const Expected& e = expected[g];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(groups[g].name, e.name);
+        EXPECT_EQ(groups[g].record.activation, e.activation);
+        EXPECT_EQ(groups[g].record.activationNote, e.activationNote);
+        EXPECT_EQ(groups[g].record.selection, e.selection);
+        EXPECT_EQ(groups[g].record.releaseTrigger, e.releaseTrigger);
+        std::vector<std::string> samples;
+        for (const pack::SampleEntry& sample : groups[g].samples)
+            samples.push_back(std::filesystem::path(sample.wavPath).stem().string());
+        EXPECT_EQ(samples, e.samples);
+    }
+    // rt_decay's 6 dB a second cross the instrument's velocity span in the fade time.
+    const float spanDb = static_cast<float>(-result.instrument.record.velocityFloor);
+    EXPECT_FLOAT_EQ(groups.back().record.releaseTriggerFade, spanDb / 6.0f * 1000.0f);
+    EXPECT_EQ(groups.back().samples[0].record.loopMode, loopModeNone);
+}
+
+TEST_F(SfzImport, AKeySwitchRangeGivesAGroupPerKey)
+{
+    const Imported result = import("<region> sample=samples/a.wav sw_lolast=36 sw_hilast=38\n"
+                                   "<region> sample=samples/looped.wav\n");
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.instrument.groups.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(result.instrument.groups[static_cast<size_t>(i)].record.activation, activationNote);
+        EXPECT_EQ(result.instrument.groups[static_cast<size_t>(i)].record.activationNote, 36 + i);
+    }
+    EXPECT_TRUE(hasNote(result.notes, "C2 is in effect until another key switch is pressed"));
+}
+
+TEST_F(SfzImport, ChokesJoinTheGroupsThatTurnEachOtherOff)
+{
+    const Imported result = import(R"(<control> default_path=samples/
+<region> sample=a.wav key=42 group=1 off_by=2
+<region> sample=a.wav key=44 group=1 off_by=2
+<region> sample=a.wav key=46 group=2
+<region> sample=a.wav key=48 group=3
+<group> polyphony=1
+<region> sample=a.wav key=50
+<region> sample=a.wav key=51
+<group> note_polyphony=1
+<region> sample=a.wav key=52
+<region> sample=a.wav key=53
+<region> sample=a.wav key=53 volume=-3
+)");
+    ASSERT_TRUE(result.ok) << result.error;
+    std::vector<int32_t> chokes;
+    for (const pack::SampleEntry& sample : result.instrument.groups.at(0).samples)
+        chokes.push_back(sample.record.chokeGroup);
+    ASSERT_EQ(chokes.size(), 9u);
+    EXPECT_NE(chokes[0], 0);
+    EXPECT_EQ(chokes[1], chokes[0]);
+    EXPECT_EQ(chokes[2], chokes[0]) << "the open hat and the pedal that ends it";
+    EXPECT_EQ(chokes[3], 0) << "a group that turns nothing off and is turned off by nothing";
+    EXPECT_NE(chokes[4], 0);
+    EXPECT_NE(chokes[4], chokes[0]);
+    EXPECT_EQ(chokes[5], chokes[4]) << "polyphony=1: one voice for the whole group";
+    EXPECT_NE(chokes[6], 0);
+    EXPECT_NE(chokes[7], chokes[6]) << "note_polyphony=1: one voice per key";
+    EXPECT_EQ(chokes[8], chokes[7]);
+    EXPECT_TRUE(hasNote(result.notes, "turn each other and themselves off"));
+    EXPECT_TRUE(hasNote(result.notes, "only the last of them is heard (2 regions)"))
+        << "the two regions on key 53 choke each other as they start";
+}
+
+// A release trigger's fade is the time rt_decay takes over the velocity span; one too slow for
+// an instrument file to hold becomes the longest it holds, and the instrument still loads.
+TEST_F(SfzImport, ReleaseFadesStayWithinWhatAnInstrumentFileHolds)
+{
+    for (const char* decay : {"3", "0.0001"})
+    {
+        SCOPED_TRACE(decay);
+        const Imported result =
+            import(std::string("<region> sample=samples/a.wav trigger=release rt_decay=") + decay + "\n");
+        ASSERT_TRUE(result.ok) << result.error;
+        const float fade = result.instrument.groups.at(0).record.releaseTriggerFade;
+        EXPECT_GT(fade, 0.0f);
+        EXPECT_LE(fade, engine::maxStoredTimeMs);
+        std::string error;
+        ASSERT_TRUE(pack::writeInstrument(result.instrument, folder.path("fade.vrq"), error)) << error;
+        MInstrument loaded;
+        EXPECT_TRUE(loaded.loadInstrumentFile(folder.path("fade.vrq")));
+    }
+}
+
+TEST_F(SfzImport, OpcodesWithoutCounterpartAreNotedOnceWithTheRegionsThatUseThem)
+{
+    const Imported result = import(R"(<global> fil_type=lpf_2p cutoff=500
+<region> sample=samples/a.wav amp_velcurve_1=0.1 amp_velcurve_127=1
+<region> sample=samples/a.wav amp_velcurve_64=0.5 trigger=first
+<region> sample=samples/a.wav lokey=-1 hikey=-1
+<effect> type=lofi
+)");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.instrument.groups.at(0).samples.size(), 2u);
+    const std::string expected[] = {
+        "opcode cutoff has no counterpart and is ignored (3 regions)",
+        "opcode fil_type has no counterpart and is ignored (3 regions)",
+        "opcode amp_velcurve_N has no counterpart and is ignored (2 regions)",
+        "trigger=first plays on every note, as trigger=attack does (1 region)",
+        "regions that answer no key or no velocity are left out (1 region)",
+        "<effect> has no counterpart; what it holds is ignored (1 header)",
+    };
+    for (const std::string& note : expected)
+        EXPECT_TRUE(hasNote(result.notes, note)) << note;
+    EXPECT_EQ(std::count_if(result.notes.begin(), result.notes.end(),
+                            [](const std::string& n) { return n.find("cutoff") != std::string::npos; }),
+              1);
+}
+
+TEST_F(SfzImport, InstrumentSettingsFollowTheLibrary)
+{
+    const Imported plain = import("<region> sample=samples/a.wav\n");
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_EQ(plain.instrument.name, "main");
+    EXPECT_TRUE(plain.instrument.audioEmbedded);
+    EXPECT_EQ(plain.instrument.record.storedPolyphony, 64);
+    EXPECT_EQ(plain.instrument.record.storedSixteenBit, 1u);
+
+    pack::WavAudio deep;
+    deep.bitsPerSample = 24;
+    deep.samples.assign(100, 1000);
+    ASSERT_TRUE(pack::writeWav(folder.path("samples/deep.wav"), deep));
+    const Imported settings = import("<global> polyphony=12\n<region> sample=samples/deep.wav\n");
+    ASSERT_TRUE(settings.ok) << settings.error;
+    EXPECT_EQ(settings.instrument.record.polyphony, 12);
+    EXPECT_EQ(settings.instrument.record.storedPolyphony, 12);
+    EXPECT_EQ(settings.instrument.record.storedSixteenBit, 0u) << "24-bit audio is kept as float";
+    EXPECT_EQ(settings.instrument.record.sixteenBit, 0u);
+}
+
+// The instrument's velocity curve and floor stand in for SFZ's gain of (velocity / 127)^2 scaled by
+// amp_veltrack: within a few dB where it is audible.
+TEST(SfzVelocity, TheFittedCurveFollowsSfzVelocityTracking)
+{
+    buildSharedTables();
+    for (const float track : {100.0f, 50.0f})
+    {
+        SCOPED_TRACE(track);
+        const pack::sfz::VelocityFit fit = pack::sfz::fitVelocity(track);
+        for (const int velocity : {20, 40, 64, 100, 127})
+        {
+            const double wanted = track / 100.0 * 40.0 * std::log10(velocity / 127.0);
+            const double got = fit.floorDb + velocityCurveValue(fit.curve, velocity) * std::abs(fit.floorDb);
+            EXPECT_NEAR(got, wanted, 4.0) << "velocity " << velocity;
+        }
+    }
+    EXPECT_LT(pack::sfz::fitVelocity(100.0f).floorDb, pack::sfz::fitVelocity(50.0f).floorDb);
+}
+
+TEST_F(SfzImport, BadInputFailsNamingTheFileAndLine)
+{
+    ASSERT_TRUE(packtest::writeText(folder.path("samples/text.wav"), "not audio"));
+    struct Case
+    {
+        const char* text;
+        int line;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"<region> sample=samples/a.wav\n<region>\nsample=samples/gone.wav\n", 3,
+         "the sample samples/gone.wav is not there"},
+        {"<region> sample=samples/text.wav\n", 1, "cannot be read"},
+        {"<group> lokey=200\n<region> sample=samples/a.wav\n", 1, "lokey=200 is out of range (0 to 127)"},
+        {"<region> sample=samples/a.wav\n<region> sample=samples/a.wav lovel=128\n", 2,
+         "lovel=128 is out of range"},
+        {"<region> sample=samples/a.wav pan=150\n", 1, "pan=150 is out of range (-100 to 100)"},
+        {"<region> sample=samples/a.wav volume=loud\n", 1, "volume=loud is not a number"},
+        {"<region> sample=samples/a.wav tune=+-3\n", 1, "tune=+-3 is not a number"},
+        {"<region> sample=samples/a.wav volume=inf\n", 1, "volume=inf is not a number"},
+        {"<region> sample=samples/a.wav end=1e99\n", 1, "end=1e99 is out of range"},
+        {"<region> sample=samples/a.wav seq_length=0\n", 1, "seq_length=0 is out of range"},
+        {"<region> sample=samples/a.wav ampeg_attack=-1\n", 1, "ampeg_attack=-1 is out of range"},
+        {"<region> sample=samples/a.wav offset=1.5\n", 1, "offset=1.5 is not a whole number"},
+        {"<region> sample=samples/a.wav key=h2\n", 1, "is no key"},
+        {"<region> sample=samples/a.wav loop_mode=forever\n", 1, "loop_mode=forever is no loop mode"},
+        {"<region> sample=samples/a.wav trigger=later\n", 1, "trigger=later is no trigger"},
+        {"<region> sample=samples/a.wav\n<rgion>\n", 2, "unknown header <rgion>"},
+        {"#include \"other.sfz\n", 1, "ended by a quote"},
+        {"<region> sample=samples/a.wav\n#include \"main.sfz\"\n", 2, "cycle"},
+    };
+    for (const Case& c : cases)
+    {
+        const Imported result = import(c.text);
+        EXPECT_FALSE(result.ok) << c.text;
+        const std::string where = folder.path("main.sfz") + ":" + std::to_string(c.line) + ": ";
+        EXPECT_EQ(result.error.rfind(where, 0), 0u) << c.text << "\ngave: " << result.error;
+        EXPECT_NE(result.error.find(c.what), std::string::npos) << c.text << "\ngave: " << result.error;
+    }
+
+    const Imported nothing = import("<region> sample=*sine\n");
+    EXPECT_FALSE(nothing.ok);
+    EXPECT_NE(nothing.error.find("no region plays a sample"), std::string::npos) << nothing.error;
+}
