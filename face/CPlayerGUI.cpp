@@ -7,6 +7,8 @@
 #include "FaceConfig.h"
 #include "LayoutBase64.h"
 #include "LayoutPicture.h"
+#include "ProcessingInstructionFilter.h"
+#include "Utf8Text.h"
 #include "XmlShape.h"
 
 #include <cmath>
@@ -119,8 +121,8 @@ juce::Image CPlayerGUI::decodeFaceImage() const
 
 std::unique_ptr<juce::XmlElement> CPlayerGUI::parseLayout()
 {
-    const std::string layout = withoutDocumentType(instrument.layoutXml);
-    const juce::String text = juce::String::fromUTF8(layout.data(), static_cast<int>(layout.size()));
+    const std::string layout = withoutProcessingInstructions(withoutDocumentType(instrument.layoutXml));
+    const juce::String text = utf8Text(layout);
     // JUCE's parser recurses once per level and spends many times a document's size on its
     // elements: a hostile shape must never reach it.
     const XmlShape shape = scanXmlShape(text);

@@ -5,6 +5,8 @@
 
 #include "face/DocumentTypeFilter.h"
 #include "face/FaceConfig.h"
+#include "face/ProcessingInstructionFilter.h"
+#include "face/Utf8Text.h"
 #include "face/XmlShape.h"
 
 namespace
@@ -199,4 +201,72 @@ TEST_F(FaceTest, DegenerateValuesAreHarmless)
         EXPECT_LE(label->getFont().getHeight(), 10000.0f);
     }
     face().createComponentSnapshot(face().getLocalBounds());
+}
+
+TEST(Utf8Text, KeepsWellFormedTextAndReplacesEveryOtherByte)
+{
+    struct Case
+    {
+        std::string bytes;
+        const char* text; // UTF-8
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"\xF0\x9F\x8E\xB9", "\xF0\x9F\x8E\xB9"},
+        {"caf\xE9", "caf\xEF\xBF\xBD"},                           // a Latin-1 byte
+        {"\xFF", "\xEF\xBF\xBD"},                                 // a lead byte no sequence has, at the end
+        {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},               // a sequence cut short at the end
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // an overlong '/'
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(utf8Text(c.bytes), juce::String::fromUTF8(c.text));
+    }
+}
+
+TEST_F(FaceTest, LayoutBytesThatAreNotUtf8AreReadAsReplacementCharacters)
+{
+    // A lead byte at the very end once made the layout reader walk past the end of the text.
+    build(std::string("\x7f\xff", 2));
+    EXPECT_TRUE(face().components.isEmpty());
+
+    build(playerLayout("<label 8=\"caf\xE9\"/><knob/>\xF0"));
+    ASSERT_EQ(face().labels.size(), 1);
+    EXPECT_EQ(face().labels[0]->getProperties()["8"].toString(), juce::String::fromUTF8("caf\xEF\xBF\xBD"));
+    EXPECT_EQ(face().knobs.size(), 1);
+}
+
+TEST(ProcessingInstructionFilter, BlanksInstructionsAndLeavesTextAlone)
+{
+    struct Case
+    {
+        const char* text;
+        const char* filtered;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><a/>", "                     <a/>"},
+        {"<a>x<?p?>y</a>", "<a>x     y</a>"},
+        {"<a b=\"<?p?>\" <?q?> c='?>'/>", "<a b=\"<?p?>\"       c='?>'/>"},
+        {"<a><!-- <?p?> --><![CDATA[<?q?>]]></a>", "<a><!-- <?p?> --><![CDATA[<?q?>]]></a>"},
+        {"<a>x<?p</a>", "<a>x<?p</a>"}, // unterminated: the parser reports it
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(withoutProcessingInstructions(c.text), c.filtered);
+    }
+}
+
+TEST_F(FaceTest, ProcessingInstructionFollowedByTextIsRead)
+{
+    // JUCE's parser went round such an instruction for ever.
+    build(playerLayout("<label/>x<?p?>y<knob/>"));
+    EXPECT_TRUE(messageBox.shown.empty());
+    EXPECT_EQ(face().labels.size(), 1);
+    EXPECT_EQ(face().knobs.size(), 1);
 }
