@@ -75,7 +75,10 @@ TEST_F(PackTool, ReadsTheInputItsOptionsOrExtensionName)
         EXPECT_EQ(fs::exists(out), c.exitCode == 0);
         if (c.message != nullptr)
         {
-            EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+            const size_t first = result.output.find(c.message);
+            EXPECT_NE(first, std::string::npos) << result.output;
+            EXPECT_EQ(result.output.find(c.message, first + 1), std::string::npos)
+                << "said once: " << result.output;
         }
     }
 }
