@@ -337,7 +337,7 @@ TEST_F(SfzImport, ChokesJoinTheGroupsThatTurnEachOtherOff)
     EXPECT_NE(chokes[6], 0);
     EXPECT_NE(chokes[7], chokes[6]) << "note_polyphony=1: one voice per key";
     EXPECT_EQ(chokes[8], chokes[7]);
-    EXPECT_TRUE(hasNote(result.notes, "turn each other and themselves off"));
+    EXPECT_TRUE(hasNote(result.notes, "turn each other and themselves off (3 regions)"));
     EXPECT_TRUE(hasNote(result.notes, "only the last of them is heard (2 regions)"))
         << "the two regions on key 53 choke each other as they start";
 }

@@ -259,8 +259,9 @@ public:
         return numbers.emplace(root, static_cast<int32_t>(numbers.size()) + 1).first->second;
     }
 
-    // Whether off_by ties groups that in SFZ do not all turn each other, and themselves, off.
-    bool widensOffBy(const std::vector<ImportedRegion>& regions)
+    // The number of regions in groups that off_by ties to groups which in SFZ do not all turn
+    // each other, and themselves, off.
+    int regionsInWidenedTies(const std::vector<ImportedRegion>& regions)
     {
         std::set<std::pair<int64_t, int64_t>> turnsOff; // (the group that starts, the group it ends)
         std::map<std::string, std::set<int64_t>> tiedGroups;
@@ -272,12 +273,19 @@ public:
                 tied.insert(region.offBy);
                 tied.insert(region.chokeGroup);
             }
+        std::set<int64_t> widened;
         for (const auto& [root, groups] : tiedGroups)
             for (const int64_t a : groups)
                 for (const int64_t b : groups)
                     if (turnsOff.count({a, b}) == 0)
-                        return true;
-        return false;
+                        widened.insert(groups.begin(), groups.end());
+        return static_cast<int>(std::count_if(regions.begin(), regions.end(),
+                                              [&](const ImportedRegion& r)
+                                              {
+                                                  return (r.chokeGroup != 0 &&
+                                                          widened.count(r.chokeGroup) != 0) ||
+                                                         (r.offBy != 0 && widened.count(r.offBy) != 0);
+                                              }));
     }
 
 private:
@@ -432,8 +440,9 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
     Chokes chokes(regions);
     for (size_t i = 0; i < regions.size(); ++i)
         regions[i].record.chokeGroup = chokes.of(i);
-    if (chokes.widensOffBy(regions))
-        importNotes.add("group and off_by: the groups tied by off_by turn each other and themselves off");
+    if (const int widened = chokes.regionsInWidenedTies(regions); widened > 0)
+        importNotes.add("group and off_by: the groups tied by off_by turn each other and themselves off",
+                        widened);
     if (const int layered = regionsChokedByLayers(regions); layered > 0)
         importNotes.add(
             "regions that start on the same note and share a choke (group and off_by, polyphony=1, "
