@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace
@@ -27,6 +28,11 @@ class SfzLibrary : public ::testing::Test
 protected:
     SfzLibrary()
     {
+        // vornel-render's processor opens JUCE's desktop; without DISPLAY, JUCE would try display
+        // 0, where another program's short-lived X server may be running. A name no server
+        // answers to keeps it without one.
+        if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == 0)
+            setenv("DISPLAY", ":none", 1);
         const std::pair<const char*, double> levels[] = {
             {"soft", 0.10}, {"loud", 0.20}, {"rr1", 0.30}, {"rr2", 0.40}, {"rr3", 0.50},
             {"ksA", 0.60},  {"ksB", 0.70},  {"att", 0.15}, {"rel", 0.80}, {"always", 0.05},
