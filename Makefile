@@ -3,8 +3,11 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The fuzzing build (clang, libFuzzer and sanitizers) lives beside the usual one, inside it.
+FUZZ_BUILD_DIR ?= $(BUILD_DIR)/fuzz-clang
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test bench deps configure build install clean
+.PHONY: run test bench deps configure build install clean fuzz fuzz-build
 
 deps:
 	@./tools/install-deps.sh
@@ -21,8 +24,16 @@ install: build
 run: install
 	@./tools/run-main.sh $(BUILD_DIR)
 
-test: build
+# The tests run every fuzz program for a few seconds: they are built first when clang can.
+test: build fuzz-build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
+
+fuzz-build: deps
+	@./fuzz/build.sh $(FUZZ_BUILD_DIR) $(JOBS)
+
+# Runs every fuzz target for FUZZ_SECONDS, two at a time, e.g. make fuzz FUZZ_SECONDS=1800.
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run-fuzz.sh $(FUZZ_BUILD_DIR)
 
 # BENCH picks cases, e.g. make bench BENCH="streaming 1000".
 bench: build

@@ -15,6 +15,7 @@ packages=(
   xdotool imagemagick  # the end-to-end session drives the player and looks at the screen
   ardour
   libfluidsynth-dev  # the benchmark compares with fluidsynth
+  clang libclang-rt-14-dev llvm  # fuzzing: libFuzzer and the sanitizers; llvm-symbolizer for their reports
 )
 
 missing=()
