@@ -217,3 +217,34 @@ TEST(SfzReader, HeadersWithoutCounterpartAreCountedAndTheirOpcodesLeftOut)
     EXPECT_EQ(document.skippedHeaders.at("effect").first.line, 2);
     EXPECT_EQ(document.skippedHeaders.at("curve").count, 1);
 }
+
+// Files that each include the next twice would be read 2^30 times; the reader stops at once.
+TEST(SfzReader, IncludesThatMultiplyFailAtOnce)
+{
+    const TempFolder folder;
+    for (int i = 0; i < 30; ++i)
+    {
+        const std::string next = "#include \"f" + std::to_string(i + 1) + ".sfz\"\n";
+        ASSERT_TRUE(packtest::writeText(folder.path("f" + std::to_string(i) + ".sfz"), next + next));
+    }
+    ASSERT_TRUE(packtest::writeText(folder.path("f30.sfz"), "<region> sample=a.wav\n"));
+    Document document;
+    std::string error;
+    EXPECT_FALSE(pack::sfz::readSfz(folder.path("f0.sfz"), document, error));
+    EXPECT_NE(error.find(".sfz:1: with its #include files the SFZ text passes 20000 files"),
+              std::string::npos)
+        << error;
+}
+
+TEST(SfzReader, RegionsAreCountedSoThatAFileCannotFillTheMemory)
+{
+    const TempFolder folder;
+    std::string text;
+    for (int i = 0; i < 100001; ++i)
+        text += "<region> sample=a.wav\n";
+    ASSERT_TRUE(packtest::writeText(folder.path("many.sfz"), text));
+    Document document;
+    std::string error;
+    EXPECT_FALSE(pack::sfz::readSfz(folder.path("many.sfz"), document, error));
+    EXPECT_EQ(error, folder.path("many.sfz") + ":100001: more than 100000 regions");
+}

@@ -2,6 +2,7 @@
 
 // Fixed names, limits and choices of vornel-pack, in one place.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pack
@@ -15,6 +16,12 @@ inline constexpr const char* unnamedSoundStem = "samples/sound-";
 
 // SFZ import.
 inline constexpr int maxIncludeDepth = 32;
+// Far beyond the largest libraries, so that an SFZ file whose includes multiply (each file
+// including the next twice) fails at once: the files read, each time one is read, their text
+// together, and the regions made.
+inline constexpr int maxSfzFileReads = 20000;
+inline constexpr int64_t maxSfzTextBytes = int64_t{128} << 20;
+inline constexpr size_t maxSfzRegions = 100000;
 // Voices of an imported instrument unless its <global> header sets polyphony: layered and
 // released notes need more than a hand-made instrument's 32.
 inline constexpr int32_t importPolyphony = 64;

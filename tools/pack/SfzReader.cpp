@@ -80,6 +80,7 @@ public:
             error = file.string() + ": cannot read this file";
             return false;
         }
+        textBytes += static_cast<int64_t>(text.size());
 
         const std::string name = file.string();
         std::optional<Location> openComment;
@@ -267,6 +268,16 @@ private:
                 here.text() + ": #include files nest more than " + std::to_string(maxIncludeDepth) + " deep";
             return false;
         }
+        // Files that include others more than once could otherwise make the text grow without
+        // end: each level doubles it.
+        const auto size = static_cast<int64_t>(fs::file_size(file, failed));
+        if (failed || ++fileReads > maxSfzFileReads || textBytes + size > maxSfzTextBytes)
+        {
+            error = here.text() + ": with its #include files the SFZ text passes " +
+                    std::to_string(maxSfzFileReads) + " files or " + std::to_string(maxSfzTextBytes >> 20) +
+                    " MiB";
+            return false;
+        }
         return parseFile(file, error);
     }
 
@@ -324,6 +335,11 @@ private:
         else if (name == "region")
         {
             level = Level::region;
+            if (document.regions.size() >= maxSfzRegions)
+            {
+                error = here.text() + ": more than " + std::to_string(maxSfzRegions) + " regions";
+                return false;
+            }
             Region region;
             for (const auto& opcodes : inherited)
                 for (const auto& [key, opcode] : opcodes)
@@ -380,6 +396,8 @@ private:
     std::optional<Level> level;
     bool skipping = false;
     int headerNumber = 0;
+    int fileReads = 1;     // the top file and every included one, each time it is read
+    int64_t textBytes = 0; // of every file read, each time it is read
     // What <control>, <global>, <master> and <group> set, in that order.
     std::map<std::string, Opcode> inherited[4];
 };
