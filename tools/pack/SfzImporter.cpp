@@ -342,13 +342,20 @@ int regionsChokedByLayers(const std::vector<ImportedRegion>& regions)
     for (const ImportedRegion& region : regions)
         if (region.record.chokeGroup != 0)
             byChoke[region.record.chokeGroup].push_back(&region);
-    int count = 0;
-    for (const auto& [choke, members] : byChoke)
-        for (const ImportedRegion* a : members)
-            if (std::any_of(members.begin(), members.end(),
-                            [&](const ImportedRegion* b) { return a != b && startTogether(*a, *b); }))
-                ++count;
-    return count;
+    std::set<const ImportedRegion*> layered;
+    for (auto& [choke, members] : byChoke)
+    {
+        // By lowest key, so that each region is compared only with those whose keys reach its own.
+        std::stable_sort(members.begin(), members.end(),
+                         [](const ImportedRegion* a, const ImportedRegion* b)
+                         { return a->record.keyLow < b->record.keyLow; });
+        for (size_t a = 0; a < members.size(); ++a)
+            for (size_t b = a + 1;
+                 b < members.size() && members[b]->record.keyLow <= members[a]->record.keyHigh; ++b)
+                if (startTogether(*members[a], *members[b]))
+                    layered.insert({members[a], members[b]});
+    }
+    return static_cast<int>(layered.size());
 }
 
 // The amp_veltrack most regions have, leaving out those that ignore velocity.
