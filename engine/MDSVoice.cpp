@@ -61,13 +61,13 @@ bool MDSVoice::startNote(MSample* s, uint8_t noteNumber, uint8_t velocity, uint8
 
 void MDSVoice::stop()
 {
-    streamActive.store(false, std::memory_order_release);
+    streamActive.store(false, std::memory_order_seq_cst);
     MVoice::stop(); // may start the waiting note, which makes the voice active again
 }
 
 void MDSVoice::requestStart(MSample* s, uint64_t firstFilePos)
 {
-    streamActive.store(true, std::memory_order_release);
+    streamActive.store(true, std::memory_order_seq_cst);
     if (voiceLock.try_lock())
     {
         startRequested.store(false, std::memory_order_relaxed); // an older deferred start is void
@@ -79,9 +79,34 @@ void MDSVoice::requestStart(MSample* s, uint64_t firstFilePos)
         // A refill is in progress: the streaming thread applies this start when it is done.
         requestedSample.store(s, std::memory_order_relaxed);
         requestedFilePos.store(firstFilePos, std::memory_order_relaxed);
-        startRequested.store(true, std::memory_order_release);
+        startRequested.store(true, std::memory_order_seq_cst);
     }
+    askForService();
+}
+
+void MDSVoice::askForService()
+{
+    // The request is made before, and every step of it and of serviceQueued is sequentially
+    // consistent: either the streaming thread, having taken the voice from the queue, sees the
+    // request, or the voice sees that it has left the queue and joins it again.
+    if (!queuedForRefill.exchange(true, std::memory_order_seq_cst))
+        instrument.queueRefill(this);
     streaming::requestService();
+}
+
+void MDSVoice::serviceQueued()
+{
+    queuedForRefill.exchange(false, std::memory_order_seq_cst);
+    service();
+    // Requests made while the voice was queued already did not queue it again.
+    if (serviceWanted() && !queuedForRefill.exchange(true, std::memory_order_seq_cst))
+        instrument.queueRefill(this);
+}
+
+bool MDSVoice::serviceWanted() const
+{
+    return startRequested.load(std::memory_order_seq_cst) ||
+           (streamActive.load(std::memory_order_seq_cst) && pendingReads.load(std::memory_order_seq_cst) > 0);
 }
 
 void MDSVoice::applyStart(MSample* s, uint64_t firstFilePos)
@@ -89,11 +114,14 @@ void MDSVoice::applyStart(MSample* s, uint64_t firstFilePos)
     streamSample.store(s, std::memory_order_relaxed);
     nextFilePos.store(firstFilePos, std::memory_order_relaxed);
     fillIndex.store(-1, std::memory_order_relaxed);
-    pendingReads.store(1, std::memory_order_release);
+    pendingReads.store(1, std::memory_order_seq_cst);
 }
 
 void MDSVoice::service()
 {
+    // Nothing asked for: no lock taken.
+    if (!serviceWanted())
+        return;
     std::lock_guard<std::mutex> guard(voiceLock);
     // Should the audio thread defer another start while this one is taken up, it sets the flag
     // again and the next pass applies the newer start over this one.
@@ -141,7 +169,7 @@ void* MDSVoice::bufferData(int32_t buffer)
 
 bool MDSVoice::refillsOutstanding() const
 {
-    return startRequested.load(std::memory_order_acquire) || pendingReads.load(std::memory_order_acquire) > 0;
+    return startRequested.load(std::memory_order_seq_cst) || pendingReads.load(std::memory_order_seq_cst) > 0;
 }
 
 void MDSVoice::waitForRefills()
@@ -152,7 +180,7 @@ void MDSVoice::waitForRefills()
         const uint32_t seen = completedReads.load(std::memory_order_acquire);
         if (!refillsOutstanding())
             break;
-        streaming::requestService();
+        askForService();
         completedReads.wait(seen, std::memory_order_acquire);
     }
 }
@@ -175,8 +203,8 @@ void MDSVoice::enterBuffer(int32_t buffer)
     if (currentBuffer != -1)
     {
         fillIndex.store(currentBuffer, std::memory_order_relaxed);
-        pendingReads.fetch_add(1, std::memory_order_release);
-        streaming::requestService();
+        pendingReads.fetch_add(1, std::memory_order_seq_cst);
+        askForService();
     }
     currentBuffer = buffer;
 }

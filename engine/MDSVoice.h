@@ -5,11 +5,11 @@
 // the other one. Loops are followed while reading, so the buffers hold frames in playing order.
 //
 // Threads: the audio thread starts notes and reads; the streaming thread fills the buffers in
-// service(). The request counters are atomics, so the audio thread never waits for a refill in
-// progress: a note that starts while its voice is being refilled leaves its new start to the
-// streaming thread, which takes it up as soon as that refill is done. In real time a buffer
-// entered before its refill is done plays as it is and counts as an underrun of the instrument;
-// only while the host renders offline does the audio thread wait for it.
+// service(), for the voices that have put themselves in the instrument's refill queue. The request counters
+// are atomics, so the audio thread never waits for a refill in progress: a note that starts while its voice
+// is being refilled leaves its new start to the streaming thread, which takes it up as soon as that refill is
+// done. In real time a buffer entered before its refill is done plays as it is and counts as an underrun of
+// the instrument; only while the host renders offline does the audio thread wait for it.
 
 #include "MVoice.h"
 
@@ -52,6 +52,9 @@ public:
 
     // Streaming thread: services one outstanding request, if there is one.
     void service();
+    // Streaming thread, for a voice taken from the instrument's refill queue: services it, and
+    // queues it again while it still asks for a refill.
+    void serviceQueued();
 
     // Frames in each stream buffer, fixed when the voice was built.
     int32_t bufferCapacityFrames() const { return capacityFrames; }
@@ -72,6 +75,11 @@ public:
 private:
     void requestStart(MSample* s, uint64_t firstFilePos);
     void applyStart(MSample* s, uint64_t firstFilePos);
+    // Puts the voice in the instrument's refill queue unless it is there already, and wakes the
+    // streaming thread.
+    void askForService();
+    // Whether service() has anything to do: a start to take up, or a refill of a sounding voice.
+    bool serviceWanted() const;
     bool refillsOutstanding() const;
     void waitForRefills();
     void* bufferData(int32_t buffer);
@@ -91,6 +99,9 @@ private:
 
     // Counts serviced requests; offline rendering waits on it.
     std::atomic<uint32_t> completedReads{0};
+
+    // Set while the voice is in the instrument's refill queue.
+    std::atomic<bool> queuedForRefill{false};
 
     // The stretch of positions past the head (streamPos less one part) known to fall into
     // knownPart, so that bufferAt divides only near the parts' edges.

@@ -184,6 +184,7 @@ void MInstrument::buildVoices()
     // No streaming pass may walk the voices while they are replaced.
     std::lock_guard<std::mutex> noStreamingPass(streamingPassLock);
     voices.clear();
+    refillQueue.clear();
     const int32_t count = std::clamp(record.polyphony, 0, engine::maxPolyphony);
     voices.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -199,6 +200,7 @@ void MInstrument::deleteVoices()
 {
     std::lock_guard<std::mutex> noStreamingPass(streamingPassLock);
     voices.clear();
+    refillQueue.clear();
 }
 
 void MInstrument::setSuspended(bool shouldBeSuspended)
@@ -213,11 +215,12 @@ void MInstrument::serviceStreams()
     std::lock_guard<std::mutex> pass(streamingPassLock);
     if (record.diskStreaming == 0 || suspended.load())
         return;
-    // Voices were built as MDSVoice only if streaming was on at the time; a setting changed since
-    // (restored state, the editor) must not make the others look like streaming voices.
-    for (auto& voice : voices)
-    {
-        if (auto* streamingVoice = dynamic_cast<MDSVoice*>(voice.get()))
-            streamingVoice->service();
-    }
+    // Only streaming voices queue themselves, so nothing else is taken for one.
+    while (MDSVoice* voice = refillQueue.pop())
+        voice->serviceQueued();
+}
+
+void MInstrument::queueRefill(MDSVoice* voice) noexcept
+{
+    refillQueue.push(voice);
 }

@@ -13,6 +13,7 @@
 #include "MClock.h"
 #include "MEventQueue.h"
 #include "MLFO.h"
+#include "MRefillQueue.h"
 #include "MReverb.h"
 #include "MSpinLock.h"
 #include "MStreamClock.h"
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+class MDSVoice;
 class MGroup;
 class MSample;
 class MVoice;
@@ -75,8 +77,10 @@ public:
     void setPitchBendAmount(float amount);
     void resetControllers();
 
-    // Disk streaming (streaming thread).
+    // Disk streaming (streaming thread): services the voices in the refill queue.
     void serviceStreams() override;
+    // A streaming voice asks for service; any thread, without locking or allocating.
+    void queueRefill(MDSVoice* voice) noexcept;
 
     // Instrument files (loading thread).
     bool loadInstrumentFile(const std::string& path);
@@ -195,4 +199,6 @@ private:
     MSpinLock pendingEventsLock;
     MSpinLock activeGroupsLock;
     std::mutex streamingPassLock;
+    // Streaming voices waiting for service; cleared with the voices, under streamingPassLock.
+    MRefillQueue refillQueue;
 };

@@ -38,6 +38,9 @@ bool MFileStream::open(const std::string& path, Mode mode)
         ::close(fd);
         return false;
     }
+    opened = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+              static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+              static_cast<int64_t>(info.st_mtim.tv_nsec)};
     return true;
 }
 

@@ -36,6 +36,21 @@ public:
     // Size of the file in bytes, or -1 when it is not open.
     int64_t size() const;
 
+    // The file opened last, as the system knew it then: two equal identities are the same file,
+    // not written to in between.
+    struct Identity
+    {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t modifiedSeconds = 0;
+        int64_t modifiedNanoseconds = 0;
+
+        bool operator==(const Identity&) const = default;
+    };
+    const Identity& identity() const { return opened; }
+
 private:
     std::FILE* file = nullptr;
+    Identity opened;
 };

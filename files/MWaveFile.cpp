@@ -53,6 +53,7 @@ MWaveFile::~MWaveFile()
 bool MWaveFile::open(const std::string& newPath, MFileStream*, int64_t)
 {
     close();
+    parsedFrom.reset();
     if (!file.open(newPath))
         return false;
     path = newPath;
@@ -71,6 +72,7 @@ bool MWaveFile::open(const std::string& newPath, MFileStream*, int64_t)
         }
     }
     format = parsed;
+    parsedFrom = file.identity();
     openFlag = true;
     return true;
 }
@@ -193,8 +195,20 @@ bool MWaveFile::parse(Format& f, ChunkWalk walk)
 
 void MWaveFile::reopen()
 {
-    if (!openFlag)
-        open(path, nullptr, 0);
+    if (openFlag)
+        return;
+    // A streamed sample reopens its file for every refill: the layout parsed from it still holds
+    // as long as it is the same file, unchanged.
+    if (parsedFrom && file.open(path))
+    {
+        if (file.identity() == *parsedFrom)
+        {
+            openFlag = true;
+            return;
+        }
+        file.close();
+    }
+    open(path, nullptr, 0);
 }
 
 void MWaveFile::close()

@@ -4,12 +4,14 @@
 // with the first "smpl" loop and the root key. The header is parsed on open; frames are read on
 // demand from the "data" chunk and converted through a staging buffer owned by the reading thread.
 // Used by one thread at a time: the loading thread while its sample is created, then the
-// streaming thread; the file is open only around those reads.
+// streaming thread; the file is open only around those reads, and a reopen walks the header again
+// only when the file has changed since it was parsed.
 
 #include "MFileStream.h"
 #include "MSoundFile.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class MWaveFile : public MSoundFile
@@ -71,6 +73,8 @@ private:
 
     MFileStream file;
     Format format;
+    // The file the format was parsed from; reopening that same file, unchanged, keeps it.
+    std::optional<MFileStream::Identity> parsedFrom;
     bool openFlag = false;
     std::string path;
 };

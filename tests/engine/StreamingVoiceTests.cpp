@@ -1,6 +1,7 @@
 #include "support/TempFolder.h"
 
 #include "engine/MDSVoice.h"
+#include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "engine/MStreamingThread.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -260,6 +262,115 @@ TEST(StreamingVoice, VoicesAreStreamingOnlyWhenBuiltWithStreamingOn)
     instrument.buildVoices();
     EXPECT_EQ(dynamic_cast<MDSVoice*>(instrument.voices.at(0).get()), nullptr);
     instrument.serviceStreams(); // nothing to do, and no in-memory voice taken for a streaming one
+}
+
+// Every voice of a full keyboard streams from buffers of one block each, so that every block
+// asks for a refill per voice: rendered offline they play exactly what the same instrument plays
+// from memory, and the streaming thread reads every window asked for, once.
+TEST(StreamingVoice, ManyVoicesGetEveryRefillTheyAskForOnceAndPlayAsFromMemory)
+{
+    TempFolder folder;
+    const std::string path = writeRampWav(folder, 20000);
+    constexpr int voices = 128;
+    constexpr int blockSize = 64;
+    constexpr int blocks = 130;
+
+    struct Render
+    {
+        std::vector<float> out;
+        uint64_t underruns = 0;
+        uint64_t bytesRead = 0;
+        std::vector<int64_t> framesPlayed;
+    };
+    const auto render = [&](bool streams)
+    {
+        Render result;
+        MInstrument instrument;
+        instrument.record.diskStreaming = streams ? 1 : 0;
+        instrument.record.sixteenBit = 1;
+        instrument.record.streamBufferFrames = blockSize;
+        instrument.record.polyphony = voices;
+        instrument.buildVoices();
+        instrument.offlineRendering = true;
+        auto sample = std::make_unique<MSample>(&instrument, path, nullptr, 0);
+        EXPECT_TRUE(sample->loaded);
+        SampleRecord& r = sample->record;
+        r.keyHigh = 127;
+        r.velocityHigh = 127;
+        r.fixedPitch = 1; // every key reads whole frames
+        r.ignoreVelocity = 1;
+        r.attack = 0.0f;
+        r.volume = -48.0f; // a keyboard of ramps stays below the clip
+        instrument.groups[0]->addSample(std::move(sample));
+        instrument.applySettings();
+
+        std::vector<float> left(blockSize);
+        std::vector<float> right(blockSize);
+        float* channels[] = {left.data(), right.data()};
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b < voices / 2)
+                for (int n = 0; n < 2; ++n)
+                    instrument.postMidiEvent(0x90, 0, 2 * b + n, 100, 7 + 40 * n);
+            instrument.renderBlock(channels, 2, blockSize);
+            result.out.insert(result.out.end(), left.begin(), left.end());
+        }
+        for (const auto& voice : instrument.voices)
+        {
+            EXPECT_TRUE(voice->isPlaying());
+            result.framesPlayed.push_back(static_cast<int64_t>(voice->position));
+            if (streams)
+            {
+                auto& streaming = static_cast<MDSVoice&>(*voice);
+                // The render does not wait for the last refills it asked for; the thread
+                // finishes them.
+                while (streaming.pendingReads.load() > 0)
+                    std::this_thread::yield();
+            }
+        }
+        result.underruns = instrument.streamUnderruns.load();
+        result.bytesRead = instrument.streamBytesRead.load();
+        instrument.setSuspended(true);
+        return result;
+    };
+
+    const Render fromMemory = render(false);
+    const Render fromDisk = render(true);
+    ASSERT_EQ(fromDisk.out.size(), fromMemory.out.size());
+    for (size_t i = 0; i < fromMemory.out.size(); ++i)
+        ASSERT_EQ(fromDisk.out[i], fromMemory.out[i]) << "frame " << i;
+    EXPECT_EQ(fromDisk.underruns, 0u);
+
+    // Both buffers when a note starts, then one window for each buffer left after the first.
+    uint64_t windows = 0;
+    for (int64_t frames : fromDisk.framesPlayed)
+        windows += 2 + static_cast<uint64_t>(std::max<int64_t>(frames / blockSize - 1, 0));
+    EXPECT_EQ(fromDisk.bytesRead, windows * blockSize * sizeof(int16_t));
+}
+
+// A streamed sound rewritten on disk while it plays: the refills after the change read the file
+// as it now is, not through the layout of the one parsed before.
+TEST(StreamingVoice, RefillsFollowAFileRewrittenInAnotherFormatWhileItPlays)
+{
+    TempFolder folder;
+    StreamingFixture f(1000);
+    const std::string path = writeRampWav(folder, 9000);
+    MSample& sample = f.load(path);
+    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+    auto out = f.play(1500);
+
+    // The same ramp in 24-bit frames: three bytes a value where there were two.
+    pack::WavAudio audio;
+    audio.channels = 1;
+    audio.bitsPerSample = 24;
+    for (int i = 0; i < 9000; ++i)
+        audio.samples.push_back((i % valueRange) * 256);
+    ASSERT_TRUE(pack::writeWav(path, audio));
+
+    const auto rest = f.play(4000);
+    out.insert(out.end(), rest.begin(), rest.end());
+    for (int i = 0; i < 5500; ++i)
+        ASSERT_EQ(out[static_cast<size_t>(i)], rampValue(i)) << "frame " << i;
 }
 
 TEST(StreamingThread, IsSharedByAllInstrumentsAndStopsWithTheLast)
