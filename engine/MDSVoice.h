@@ -28,6 +28,7 @@ public:
     void stop() override;
     void renderSpan(const ModulationSpan& modulation, VoiceScratch& scratch,
                     const OutputChannels& out) override;
+    void prefetchSpan(int32_t length) const override;
     void readInterpolated(double pos, float& left, float& right) override;
     void readFrame(int64_t frame, bool fromNextBuffer, float& left, float& right) override;
 

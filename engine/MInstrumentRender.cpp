@@ -57,9 +57,18 @@ void MInstrument::renderSpan(float* const* channels, int32_t numChannels, int32_
     stepModulation(modulation);
 
     const OutputChannels out{channels, numChannels};
-    for (auto& voice : voices)
-        if (voice->playing)
-            voice->renderSpan(modulation, *voiceScratch, out);
+    const size_t count = voices.size();
+    for (size_t v = 0; v < count; ++v)
+    {
+        // The frames of the next voice are on their way from memory while this one renders: with
+        // many voices each reading its own stretch of memory, most of them would otherwise wait
+        // for their first frames.
+        if (v + 1 < count && voices[v + 1]->playing)
+            voices[v + 1]->prefetchSpan(modulation.length);
+        MVoice& voice = *voices[v];
+        if (voice.playing)
+            voice.renderSpan(modulation, *voiceScratch, out);
+    }
 
     finishSamples(channels, numChannels, from, to);
 }

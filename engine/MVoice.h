@@ -28,6 +28,9 @@ public:
     // very values renderFrame gives sample after sample. Called only while the voice plays.
     virtual void renderSpan(const ModulationSpan& modulation, VoiceScratch& scratch,
                             const OutputChannels& out);
+    // Asks the processor for the frames the voice's next span of `length` samples reads, so that
+    // they arrive while other voices render. Changes nothing.
+    virtual void prefetchSpan(int32_t length) const;
     virtual MSample* getSample() const { return sample; }
     virtual bool isPlaying() const { return playing; }
     virtual bool isReleasing() const { return releasing; }
