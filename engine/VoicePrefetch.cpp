@@ -19,6 +19,16 @@ constexpr int64_t cacheLineBytes = 64;
 // A voice stepping fast through a long span reads more than this; the rest comes in as it reads.
 constexpr int64_t maxPrefetchBytes = 4096;
 
+// GCC drops a plain prefetch builtin as dead code in these loops; an asm statement stays.
+inline void prefetchLine(const char* line)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*line));
+#else
+    __builtin_prefetch(line);
+#endif
+}
+
 // Frames first to last of an array of frames of `width` values, as far as the array holds them.
 template <typename Value>
 void prefetchFrames(std::span<const Value> values, int64_t width, int64_t first, int64_t last)
@@ -28,13 +38,13 @@ void prefetchFrames(std::span<const Value> values, int64_t width, int64_t first,
     last = std::min(last, frames - 1);
     if (last < first)
         return;
-    const auto valueBytes = static_cast<int64_t>(sizeof(Value));
-    const int64_t begin = first * width * valueBytes;
-    const int64_t end = std::min((last + 1) * width * valueBytes, begin + maxPrefetchBytes);
-    const auto* bytes = reinterpret_cast<const char*>(values.data());
-    for (int64_t at = begin; at < end; at += cacheLineBytes)
-        __builtin_prefetch(bytes + at);
-    __builtin_prefetch(bytes + end - 1);
+    const auto* bytes = reinterpret_cast<const char*>(values.data() + first * width);
+    const int64_t spanBytes =
+        std::min((last - first + 1) * width * static_cast<int64_t>(sizeof(Value)), maxPrefetchBytes);
+    for (int64_t at = 0; at < spanBytes; at += cacheLineBytes)
+        prefetchLine(bytes + at);
+    // The stretch may end in a line its start did not reach.
+    prefetchLine(bytes + spanBytes - 1);
 }
 
 // The frames a span of `length` samples reads from `position` on, stepping by `increment`, with
