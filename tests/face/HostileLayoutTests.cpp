@@ -240,7 +240,7 @@ TEST_F(FaceTest, LayoutBytesThatAreNotUtf8AreReadAsReplacementCharacters)
     EXPECT_EQ(face().knobs.size(), 1);
 }
 
-TEST(ProcessingInstructionFilter, BlanksInstructionsAndLeavesTextAlone)
+TEST(ProcessingInstructionFilter, BlanksEveryInstructionWhereverItStands)
 {
     struct Case
     {
@@ -250,8 +250,9 @@ TEST(ProcessingInstructionFilter, BlanksInstructionsAndLeavesTextAlone)
     const Case cases[] = {
         {"<?xml version=\"1.0\"?><a/>", "                     <a/>"},
         {"<a>x<?p?>y</a>", "<a>x     y</a>"},
-        {"<a b=\"<?p?>\" <?q?> c='?>'/>", "<a b=\"<?p?>\"       c='?>'/>"},
-        {"<a><!-- <?p?> --><![CDATA[<?q?>]]></a>", "<a><!-- <?p?> --><![CDATA[<?q?>]]></a>"},
+        {"<a b=\"<?p?>\" <?q?> c='?>'/>", "<a b=\"     \"       c='?>'/>"},
+        {"<a><!-- <?p?> --><![CDATA[<?q?>]]></a>", "<a><!--       --><![CDATA[     ]]></a>"},
+        {"<a<?p<?q?>?>", "<a        ?>"},
         {"<a>x<?p</a>", "<a>x<?p</a>"}, // unterminated: the parser reports it
         {"", ""},
     };
@@ -269,4 +270,9 @@ TEST_F(FaceTest, ProcessingInstructionFollowedByTextIsRead)
     EXPECT_TRUE(messageBox.shown.empty());
     EXPECT_EQ(face().labels.size(), 1);
     EXPECT_EQ(face().knobs.size(), 1);
+
+    // Also where a stray quote makes it look like part of an attribute value: the parser gives up
+    // on the tag at the quote and takes what follows for text between elements.
+    build(playerLayout("<label 2=\"1\" ' 3=\"x\"/>y<?p?>\"z\"<knob/>"));
+    EXPECT_LE(face().knobs.size(), 1);
 }
