@@ -6,7 +6,8 @@
 # keeps a minimal set of inputs with the same coverage, so that the next run resumes from there.
 # An input that crashes, hangs or runs out of memory is left in FUZZ_BUILD_DIR/crashes/<target>/
 # and copied into fuzz/regressions/<target>/, which `make test` replays: fix the fault, give the
-# fixture a name that says what it was, and commit both.
+# fixture a name that says what it was, and commit both. A hang is judged by the clock: on a
+# machine that is busy with other work, replay a "timeout-" input alone before taking it for one.
 #   run-fuzz.sh FUZZ_BUILD_DIR
 # FUZZ_TARGETS picks targets, e.g. FUZZ_TARGETS="wav layout"; FUZZ_JOBS how many run at once.
 set -uo pipefail
@@ -17,6 +18,9 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-2}
 targets=${FUZZ_TARGETS:-layout state instrument midi pack wav embedded}
 limits=(-rss_limit_mb=2048 -timeout=10)
+# Each run forks a worker for the fuzzing, so that an input that crashes, hangs or runs out of
+# memory is kept and the run goes on for its whole time.
+keep_going=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
 
 fuzz/build.sh "$build" || exit 1
 if [ ! -x "$build/fuzz/vornel-fuzz-seeds" ]; then
@@ -42,7 +46,8 @@ run_target() {
   local crashes=$build/crashes/$target
   local log=$build/logs/$target.log
   mkdir -p "$work" "$crashes" fuzz/corpus/"$target" fuzz/regressions/"$target"
-  local options=("${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$crashes/")
+  local options=("${limits[@]}" "${keep_going[@]}" -max_total_time="$seconds" -print_final_stats=1
+                 -artifact_prefix="$crashes/")
   if [ -f "fuzz/dict/$target.dict" ]; then
     options+=(-dict="fuzz/dict/$target.dict")
   fi
@@ -56,8 +61,8 @@ run_target() {
   # the working corpus, which keeps everything for the next run on this machine.
   local merged=$build/merged/$target
   rm -rf "$merged" && mkdir -p "$merged"
-  if "$program" "${limits[@]}" -use_counters=0 -merge=1 "$merged" fuzz/corpus/"$target" "$work" \
-       > "$log.merge" 2>&1; then
+  if "$program" "${limits[@]}" -use_counters=0 -merge=1 -artifact_prefix="$crashes/" "$merged" \
+       fuzz/corpus/"$target" "$work" > "$log.merge" 2>&1; then
     rm -rf fuzz/corpus/"$target" && mv "$merged" fuzz/corpus/"$target"
   fi
   return $status
@@ -66,11 +71,13 @@ run_target() {
 summarise() {
   local target=$1 log=$build/logs/$1.log
   local runs coverage features
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  # The fork's status lines start with the number of inputs run so far.
+  runs=$(sed -n 's/^#\([0-9]*\):*[[:space:]].*cov:.*/\1/p' "$log" | tail -n 1)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   features=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   local found=0
-  for input in "$build/crashes/$target"/*; do
+  # Slow inputs are noted by libFuzzer but are no fault of their own.
+  for input in "$build/crashes/$target"/{crash,timeout,oom,leak}-*; do
     [ -f "$input" ] || continue
     found=$((found + 1))
     cp -n "$input" fuzz/regressions/"$target"/
