@@ -199,6 +199,8 @@ std::string firstDifference(const Case& c, const BlockPattern& pattern)
     std::stable_sort(script.begin(), script.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     size_t nextEvent = 0;
+    // A case that plays nothing would agree with anything.
+    bool sounded = false;
     for (int start = 0, index = 0; start < c.frames; ++index)
     {
         const int count = std::min(pattern[static_cast<size_t>(index) % pattern.size()], c.frames - start);
@@ -221,6 +223,7 @@ std::string firstDifference(const Case& c, const BlockPattern& pattern)
             {
                 const float got = blockOut[ch][static_cast<size_t>(i)];
                 const float want = referenceOut[ch][static_cast<size_t>(i)];
+                sounded = sounded || want != 0.0f;
                 if (std::memcmp(&got, &want, sizeof got) != 0)
                     return "channel " + std::to_string(ch) + " frame " + std::to_string(start + i) + ": " +
                            bits(got) + " instead of " + bits(want);
@@ -228,6 +231,8 @@ std::string firstDifference(const Case& c, const BlockPattern& pattern)
         start += count;
     }
 
+    if (!sounded)
+        return "nothing sounded";
     for (size_t v = 0; v < block.voices.size(); ++v)
     {
         const MVoice& x = *block.voices[v];
@@ -579,11 +584,13 @@ TEST_P(BlockRenderExactness, StreamingVoicesRenderAsSampleBySampleAcrossTheirBuf
         int bufferFrames;
         uint32_t sixteenBit;
         int32_t interpolation;
+        // The LFO on the pitch and levels that decay to their sustain: steady voices whose read
+        // steps and gains move on every sample while they cross their buffers.
+        bool modulated = false;
     };
-    const Streaming variants[] = {{64, 1, interpolationHigh},
-                                  {100, 0, interpolationMid},
-                                  {1000, 1, interpolationLow},
-                                  {257, 1, interpolationHigh}};
+    const Streaming variants[] = {{64, 1, interpolationHigh},       {100, 0, interpolationMid},
+                                  {1000, 1, interpolationLow},      {257, 1, interpolationHigh},
+                                  {64, 1, interpolationHigh, true}, {100, 0, interpolationLow, true}};
     for (const Streaming& v : variants)
     {
         Case c{"streaming voices",
@@ -594,6 +601,14 @@ TEST_P(BlockRenderExactness, StreamingVoicesRenderAsSampleBySampleAcrossTheirBuf
                    i.record.sixteenBit = v.sixteenBit;
                    i.record.interpolation = v.interpolation;
                    i.record.polyphony = 5;
+                   if (v.modulated)
+                   {
+                       i.record.lfoDestination = lfoDestinationPitch;
+                       i.record.lfoDepthSource = lfoDepthSourceNone;
+                       i.record.lfoShape = lfoShapeSin;
+                       i.record.lfoRate = 9.0f;
+                       i.record.lfoDepth = 0.4f;
+                   }
                },
                [&](MInstrument& i)
                {
@@ -606,7 +621,13 @@ TEST_P(BlockRenderExactness, StreamingVoicesRenderAsSampleBySampleAcrossTheirBuf
                        s->record.keyLow = low;
                        s->record.keyHigh = low + 24;
                        s->record.rootKey = low + 12;
+                       s->record.velocityHigh = 127;
                        s->record.release = 5.0f;
+                       if (v.modulated)
+                       {
+                           s->record.decay = 40.0f;
+                           s->record.sustain = -9.0f;
+                       }
                        low += 25;
                        g.addSample(std::move(s));
                    }
