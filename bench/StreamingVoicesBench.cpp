@@ -1,7 +1,8 @@
 // Voices streaming long samples from disk, rendered in 64-frame blocks paced against the wall
 // clock, as a host's audio thread is: how much of the audio thread's time they take, how many
-// blocks missed their deadline, how often a voice reached a buffer before the streaming thread had
-// refilled it, how fast that thread reads, and the memory each voice holds.
+// blocks missed their deadline (and how many took more than half of it), how often a voice
+// reached a buffer before the streaming thread had refilled it, how fast that thread reads, and
+// the memory each voice holds.
 //
 // Block b is due at start + b x its duration. A block that is late because the one before it
 // overran renders at once rather than moving the following ones back: the audio clock keeps the
@@ -125,6 +126,7 @@ struct PacedRun
 {
     long blocks = 0;
     long missedDeadlines = 0;
+    long overHalfBudget = 0; // blocks that took more than half their duration to render
     long lateBlocks = 0;
     double renderP99Seconds = 0.0;
     double cpuSeconds = 0.0;
@@ -160,6 +162,7 @@ PacedRun renderPaced(MInstrument& instrument, int voices)
         const double rendering = std::chrono::duration<double>(finish - begin).count();
         renderSeconds[static_cast<size_t>(b)] = rendering;
         run.missedDeadlines += rendering > blockDuration.count() ? 1 : 0;
+        run.overHalfBudget += rendering > 0.5 * blockDuration.count() ? 1 : 0;
         run.lateBlocks += finish > start + scheduled(b + 1) ? 1 : 0;
     }
     run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -193,12 +196,13 @@ void runCase(int voices, const std::vector<std::string>& sounds)
     std::snprintf(
         figures, sizeof figures,
         " underruns=%llu read_mb_per_second=%.1f blocks=%ld missed_deadlines=%ld render_p99_ms=%.3f "
-        "budget_ms=%.3f late_blocks=%ld buffer_bytes_per_voice=%.0f shared_head_bytes_per_voice=%.0f",
+        "budget_ms=%.3f over_half_budget=%ld late_blocks=%ld buffer_bytes_per_voice=%.0f "
+        "shared_head_bytes_per_voice=%.0f",
         static_cast<unsigned long long>(instrument.streamUnderruns.load()),
         static_cast<double>(instrument.streamBytesRead.load()) / run.wallSeconds / 1.0e6, run.blocks,
         run.missedDeadlines, run.renderP99Seconds * 1e3,
-        1e3 * pacedBlockSize / static_cast<double>(bench::sampleRate), run.lateBlocks, memory.bufferBytes,
-        memory.sharedHeadBytes);
+        1e3 * pacedBlockSize / static_cast<double>(bench::sampleRate), run.overHalfBudget, run.lateBlocks,
+        memory.bufferBytes, memory.sharedHeadBytes);
     bench::printLine(bench::caseLine("streaming", voices, interpolationHigh, audioSeconds / run.cpuSeconds) +
                      figures);
 }
