@@ -23,15 +23,18 @@ struct Neighbours
     __m256 after;
 };
 
+// A 16-bit value moved to the top of a 32-bit word is the value times 65536, which converts
+// exactly; scaling that by 2^-31 gives the same float as converting the value and scaling by
+// 2^-15, one operation sooner.
 inline __m256 lowHalfAsFloat(__m256i pairs) noexcept
 {
-    const __m256i value = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(value), _mm256_set1_ps(1.0f / 32768.0f));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(pairs, 16)), _mm256_set1_ps(0x1p-31f));
 }
 
 inline __m256 highHalfAsFloat(__m256i pairs) noexcept
 {
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16)), _mm256_set1_ps(1.0f / 32768.0f));
+    const __m256i top = _mm256_and_si256(pairs, _mm256_set1_epi32(static_cast<int32_t>(0xffff0000u)));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(top), _mm256_set1_ps(0x1p-31f));
 }
 
 inline __m256 linear(__m256 f, __m256 at, __m256 next) noexcept
