@@ -90,6 +90,21 @@ void mixPortable(float* out, const float* value, const float* gain, const float*
         out[k] += value[k] * gain[k] * master[k];
 }
 
+float clipped(float value) noexcept
+{
+    if (value >= -1.0f && value <= 1.0f)
+        return value;
+    if (value > 1.0f)
+        return 1.0f;
+    return value < -1.0f ? -1.0f : 0.0f;
+}
+
+void clipPortable(float* values, int32_t from, int32_t to)
+{
+    for (int32_t k = from; k < to; ++k)
+        values[k] = clipped(values[k]);
+}
+
 bool avx2Available() noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -106,9 +121,9 @@ bool avx2Available() noexcept
 
 const KernelSet& activeKernels() noexcept
 {
-    static const KernelSet portable{interpolatePortable, mixPortable};
+    static const KernelSet portable{interpolatePortable, mixPortable, clipPortable};
 #if defined(__x86_64__) || defined(__i386__)
-    static const KernelSet avx2{interpolateAvx2, mixAvx2};
+    static const KernelSet avx2{interpolateAvx2, mixAvx2, clipAvx2};
     if (choice == KernelChoice::best && avx2Available())
         return avx2;
 #endif

@@ -40,11 +40,20 @@ using InterpolateFunction = int32_t (*)(const TapSource& source, const double* p
 using MixFunction = void (*)(float* out, const float* value, const float* gain, const float* master,
                              int32_t from, int32_t to);
 
+// Clips values[from .. to) to -1 .. 1 in place; a value that is not a number becomes 0.
+using ClipFunction = void (*)(float* values, int32_t from, int32_t to);
+
 struct KernelSet
 {
     InterpolateFunction interpolate;
     MixFunction mix;
+    ClipFunction clip;
 };
+
+// The output clip of one value, which also turns a value that is not a number into silence, so
+// that nothing a broken sound or setting produces reaches the host. The clip kernels give the same
+// value for every input.
+float clipped(float value) noexcept;
 
 // The forms in use: AVX2 where the processor has it, unless a test chose the portable form.
 const KernelSet& activeKernels() noexcept;
@@ -66,8 +75,10 @@ int32_t interpolatePortable(const TapSource& source, const double* positions, in
                             float* right, int32_t* slowIndices);
 void mixPortable(float* out, const float* value, const float* gain, const float* master, int32_t from,
                  int32_t to);
+void clipPortable(float* values, int32_t from, int32_t to);
 int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_t count, float* left,
                         float* right, int32_t* slowIndices);
 void mixAvx2(float* out, const float* value, const float* gain, const float* master, int32_t from,
              int32_t to);
+void clipAvx2(float* values, int32_t from, int32_t to);
 } // namespace kernels

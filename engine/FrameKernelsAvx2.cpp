@@ -266,4 +266,21 @@ void mixAvx2(float* out, const float* value, const float* gain, const float* mas
     for (; k < to; ++k)
         out[k] += value[k] * gain[k] * master[k];
 }
+
+void clipAvx2(float* values, int32_t from, int32_t to)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    int32_t k = from;
+    for (; k + lanes <= to; k += lanes)
+    {
+        const __m256 v = _mm256_loadu_ps(values + k);
+        __m256 r = _mm256_blendv_ps(v, one, _mm256_cmp_ps(v, one, _CMP_GT_OQ));
+        r = _mm256_blendv_ps(r, minusOne, _mm256_cmp_ps(v, minusOne, _CMP_LT_OQ));
+        // A value that is not a number is unordered with itself and becomes 0.
+        _mm256_storeu_ps(values + k, _mm256_and_ps(r, _mm256_cmp_ps(v, v, _CMP_ORD_Q)));
+    }
+    if (k < to)
+        clipPortable(values, k, to);
+}
 } // namespace kernels

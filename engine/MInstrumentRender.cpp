@@ -7,6 +7,8 @@
 
 #include "MInstrument.h"
 
+#include "FrameKernels.h"
+
 #include "MGroup.h"
 #include "MSample.h"
 #include "MVoice.h"
@@ -15,20 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-// The output clip, which also turns a value that is not a number into silence, so that nothing a
-// broken sound or setting produces reaches the host.
-float clipped(float value)
-{
-    if (value >= -1.0f && value <= 1.0f)
-        return value;
-    if (value > 1.0f)
-        return 1.0f;
-    return value < -1.0f ? -1.0f : 0.0f;
-}
-} // namespace
 
 void MInstrument::renderBlock(float* const* channels, int32_t numChannels, int32_t numSamples)
 {
@@ -85,7 +73,7 @@ void MInstrument::finishSamples(float* const* channels, int32_t numChannels, int
             // The reverb would keep a value that is not finite in its delay lines for ever.
             for (int32_t c = 0; c < 2; ++c)
                 if (!std::isfinite(channels[c][i]))
-                    channels[c][i] = clipped(channels[c][i]);
+                    channels[c][i] = kernels::clipped(channels[c][i]);
             float wetLeft = 0.0f;
             float wetRight = 0.0f;
             reverb.process(channels[0][i], channels[1][i], wetLeft, wetRight);
@@ -94,9 +82,9 @@ void MInstrument::finishSamples(float* const* channels, int32_t numChannels, int
         }
     }
     const int32_t pairCount = numChannels / 2;
+    const kernels::ClipFunction clip = kernels::activeKernels().clip;
     for (int32_t c = 0; c < 2 * pairCount; ++c)
-        for (int32_t i = from; i < to; ++i)
-            channels[c][i] = clipped(channels[c][i]);
+        clip(channels[c], from, to);
 }
 
 void MInstrument::renderBlockReference(float* const* channels, int32_t numChannels, int32_t numSamples)

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -655,3 +656,42 @@ INSTANTIATE_TEST_SUITE_P(Kernels, BlockRenderExactness,
                          ::testing::Values(kernels::KernelChoice::portable, kernels::KernelChoice::best),
                          [](const ::testing::TestParamInfo<kernels::KernelChoice>& param)
                          { return param.param == kernels::KernelChoice::portable ? "Portable" : "Avx2"; });
+
+// The clip runs over whole spans with the AVX2 kernels; every kind of value, at every place in a
+// run of eight and in the tail, must come out as the one-value clip gives it.
+TEST(ClipKernel, AgreesWithTheOneValueClipToTheBit)
+{
+    if (!kernels::avx2Available())
+        GTEST_SKIP() << "this processor has no AVX2";
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> kinds{0.0f,
+                                   -0.0f,
+                                   0.25f,
+                                   -0.75f,
+                                   1.0f,
+                                   -1.0f,
+                                   std::nextafter(1.0f, 2.0f),
+                                   std::nextafter(-1.0f, -2.0f),
+                                   37.5f,
+                                   -1e30f,
+                                   inf,
+                                   -inf,
+                                   std::numeric_limits<float>::quiet_NaN(),
+                                   -std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::denorm_min(),
+                                   -std::numeric_limits<float>::min()};
+    for (int from : {0, 3})
+        for (size_t shift = 0; shift < kinds.size(); ++shift)
+        {
+            std::vector<float> values(kinds.size() + 11);
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = kinds[(k + shift) % kinds.size()];
+            std::vector<float> clipped = values;
+            kernels::clipAvx2(clipped.data(), from, static_cast<int32_t>(values.size()));
+            for (size_t k = 0; k < values.size(); ++k)
+            {
+                const float want = static_cast<int>(k) < from ? values[k] : kernels::clipped(values[k]);
+                EXPECT_EQ(bits(clipped[k]), bits(want)) << "clipping " << bits(values[k]) << " at " << k;
+            }
+        }
+}
