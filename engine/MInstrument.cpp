@@ -213,9 +213,11 @@ void MInstrument::setSuspended(bool shouldBeSuspended)
 void MInstrument::serviceStreams()
 {
     std::lock_guard<std::mutex> pass(streamingPassLock);
-    if (record.diskStreaming == 0 || suspended.load())
+    // The record is not read here: a load writes it while the instrument is suspended. Only
+    // streaming voices queue themselves, so the queue alone says whether there is work, also for
+    // streaming voices still playing after the record stopped asking for them.
+    if (suspended.load())
         return;
-    // Only streaming voices queue themselves, so nothing else is taken for one.
     while (MDSVoice* voice = refillQueue.pop())
         voice->serviceQueued();
 }
