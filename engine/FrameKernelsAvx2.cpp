@@ -87,11 +87,92 @@ inline __m256 kernel(int32_t type, __m256 f, const Neighbours& n) noexcept
     return optimal(f, n);
 }
 
+inline __m256i blended(__m256i a, __m256i b, __m256i chooseB) noexcept
+{
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(chooseB)));
+}
+
+// Two or three registers of consecutive 32-bit words, loaded once, from which each lane picks the
+// word at its own offset: eight nearby reads at a fraction of a gather's cost.
+struct Window
+{
+    __m256i part[3];
+    bool third;
+
+    __m256i pick(__m256i offset) const noexcept
+    {
+        // The permutes take the offset's low three bits; bit 3 (then bit 4), moved to the sign
+        // bit, chooses the register.
+        __m256i v = blended(_mm256_permutevar8x32_epi32(part[0], offset),
+                            _mm256_permutevar8x32_epi32(part[1], offset), _mm256_slli_epi32(offset, 28));
+        if (third)
+            v = blended(v, _mm256_permutevar8x32_epi32(part[2], offset), _mm256_slli_epi32(offset, 27));
+        return v;
+    }
+};
+
 // The neighbours of eight frame indices, one channel or both.
 struct Reader
 {
     const TapSource& source;
     bool fourPoint;
+    int32_t last; // the last index whose neighbours are all in the array
+
+    // Stereo 16-bit frames whose eight indices lie close together, none below the first lane's, are
+    // read from one window that starts at the frame before the first lane's; false if they are not
+    // (or the window would reach past the array), for the gathers to read.
+    bool readNearby(__m256i index, Neighbours& left, Neighbours& right) const noexcept
+    {
+        const int32_t first = _mm256_cvtsi256_si32(index);
+        const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(first));
+        const auto within = [&offset](int32_t most)
+        {
+            const __m256i bound = _mm256_set1_epi32(most);
+            // Unsigned, so that an index below the first is out of range too.
+            return _mm256_movemask_ps(_mm256_castsi256_ps(
+                       _mm256_cmpeq_epi32(_mm256_max_epu32(offset, bound), bound))) == 0xff;
+        };
+        // A window of n registers holds words first - 1 to first + 8n - 2; the neighbours of the
+        // lane at offset o are words first - 1 + o to first + o + 2.
+        bool third = false;
+        if (!within(12))
+        {
+            if (!within(20))
+                return false;
+            third = true;
+        }
+        const int64_t windowEnd = static_cast<int64_t>(first) + (third ? 24 : 16) - 2;
+        if (windowEnd > static_cast<int64_t>(last) + 2)
+            return false;
+
+        const auto* words =
+            reinterpret_cast<const __m256i*>(reinterpret_cast<const int*>(source.frames16) + first - 1);
+        Window window{{_mm256_loadu_si256(words), _mm256_loadu_si256(words + 1), _mm256_setzero_si256()},
+                      third};
+        if (third)
+            window.part[2] = _mm256_loadu_si256(words + 2);
+
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i atOffset = _mm256_add_epi32(offset, one);
+        const __m256i nextOffset = _mm256_add_epi32(atOffset, one);
+        const __m256i at = window.pick(atOffset);
+        const __m256i next = window.pick(nextOffset);
+        left.at = lowHalfAsFloat(at);
+        right.at = highHalfAsFloat(at);
+        left.next = lowHalfAsFloat(next);
+        right.next = highHalfAsFloat(next);
+        if (fourPoint)
+        {
+            const __m256i before = window.pick(offset);
+            const __m256i after = window.pick(_mm256_add_epi32(nextOffset, one));
+            left.before = lowHalfAsFloat(before);
+            right.before = highHalfAsFloat(before);
+            left.after = lowHalfAsFloat(after);
+            right.after = highHalfAsFloat(after);
+        }
+        return true;
+    }
 
     void read(__m256i index, Neighbours& left, Neighbours& right) const noexcept
     {
@@ -99,6 +180,8 @@ struct Reader
         const __m256i two = _mm256_set1_epi32(2);
         if (source.frames16 != nullptr && !source.mono)
         {
+            if (readNearby(index, left, right))
+                return;
             // A stereo frame is one 32-bit word: left in its low half, right in its high half.
             const auto* words = reinterpret_cast<const int*>(source.frames16);
             const __m256i at = _mm256_i32gather_epi32(words, index, 4);
@@ -206,7 +289,7 @@ int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_
     const __m256i pastLast = _mm256_set1_epi32(last + 1);
     const __m256d zero = _mm256_setzero_pd();
     const __m256d limit = _mm256_set1_pd(2147483648.0);
-    const Reader reader{source, source.interpolation != 0};
+    const Reader reader{source, source.interpolation != 0, last};
 
     int32_t slow = 0;
     int32_t k = 0;
