@@ -350,6 +350,9 @@ TEST_F(WindowTest, TheHostHearsOfChangesMadeInTheWindow)
     editor->showInstrumentMenu();
     EXPECT_EQ(host.stateChanges, 3) << "not before the load has finished";
     ASSERT_TRUE(finishLoads(*processor));
+    // The editor hears of the finished load through a message of the processor's own, which a
+    // busy machine may deliver after finishLoads has stopped waiting.
+    pumpMessagesUntil([&] { return host.stateChanges >= 4; });
     EXPECT_EQ(host.stateChanges, 4) << "a load";
 
     editor->handleAsyncUpdate();
