@@ -3,6 +3,7 @@
 // thread does while a flag is set, then plays a busy instrument through them.
 
 #include "support/MemorySample.h"
+#include "support/RealtimeCounters.h"
 #include "support/TempFolder.h"
 
 #include "engine/MClock.h"
@@ -29,129 +30,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-thread_local bool counting = false;
-std::atomic<long> allocations{0};
-std::atomic<long> releases{0};
-std::atomic<long> mutexLocks{0};
-
-void* allocate(std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    if (counting)
-        ++allocations;
-    void* p = nullptr;
-    const auto a = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
-    return posix_memalign(&p, a, size == 0 ? 1 : size) == 0 ? p : nullptr;
-}
-
-// Not inlined: the compiler would otherwise see operator new's memory reach free() and object.
-[[gnu::noinline]] void release(void* p) noexcept
-{
-    if (p != nullptr && counting)
-        ++releases;
-    std::free(p);
-}
-
-using MutexLock = int (*)(pthread_mutex_t*);
-MutexLock realMutexLock()
-{
-    static const auto real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    return real;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    if (void* p = allocateAligned(size, alignment))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    if (void* p = allocateAligned(size, alignment))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    release(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    release(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    release(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    release(p);
-}
-
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    release(p);
-}
-
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    release(p);
-}
-
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    release(p);
-}
-
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    release(p);
-}
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
-{
-    if (counting)
-        ++mutexLocks;
-    return realMutexLock()(mutex);
-}
+using namespace realtimecounters;
 
 namespace
 {
