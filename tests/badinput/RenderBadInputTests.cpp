@@ -5,17 +5,16 @@
 
 #include "DamagedFiles.h"
 
+#include "support/CommandRun.h"
 #include "support/FileBuilders.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace
 {
@@ -25,27 +24,10 @@ namespace fs = std::filesystem;
 // a command it had to kill).
 constexpr int runSeconds = 60;
 
-struct RunResult
-{
-    int exitCode = -1;
-    std::string output; // standard output and error together
-};
-
 RunResult runRender(const std::string& instrument, const std::string& midi, const std::string& output)
 {
-    const std::string command = "timeout -s KILL " + std::to_string(runSeconds) +
-                                " \"" VORNEL_RENDER_TOOL "\" \"" + instrument + "\" \"" + midi + "\" \"" +
-                                output + "\" 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        result.output += buffer;
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runCommand("timeout -s KILL " + std::to_string(runSeconds) + " \"" VORNEL_RENDER_TOOL "\" \"" +
+                      instrument + "\" \"" + midi + "\" \"" + output + "\"");
 }
 
 // A format 0 MIDI file at 480 ticks per beat: key 60 for one beat.

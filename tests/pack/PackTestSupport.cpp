@@ -1,15 +1,13 @@
 #include "PackTestSupport.h"
 
 #include "support/FileBuilders.h"
+#include "support/MidiFileWriter.h"
 #include "tools/pack/WavWriter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <numbers>
-
-#include <sys/wait.h>
 
 namespace packtest
 {
@@ -18,17 +16,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
     std::string command = "\"" + program + "\"";
     for (const std::string& argument : arguments)
         command += " \"" + argument + "\"";
-    command += " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        result.output += buffer;
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runCommand(command);
 }
 
 bool writeText(const std::string& path, const std::string& text)
@@ -74,41 +62,10 @@ bool writeSineWav(const std::string& path, int periodFrames, int periods)
 
 bool writeMidi(const std::string& path, const std::vector<Note>& notes)
 {
-    struct Event
-    {
-        int tick;
-        uint8_t status, key, velocity;
-    };
-    std::vector<Event> events;
+    std::vector<MidiNote> midiNotes;
     for (const Note& n : notes)
-    {
-        events.push_back({n.start, 0x90, static_cast<uint8_t>(n.key), static_cast<uint8_t>(n.velocity)});
-        events.push_back({n.start + n.length, 0x80, static_cast<uint8_t>(n.key), 0});
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    std::vector<uint8_t> track;
-    int previous = 0;
-    for (const Event& e : events)
-    {
-        auto delta = static_cast<uint32_t>(e.tick - previous);
-        previous = e.tick;
-        std::vector<uint8_t> groups = {static_cast<uint8_t>(delta & 0x7f)};
-        while ((delta >>= 7) != 0)
-            groups.insert(groups.begin(), static_cast<uint8_t>((delta & 0x7f) | 0x80));
-        track.insert(track.end(), groups.begin(), groups.end());
-        track.insert(track.end(), {e.status, e.key, e.velocity});
-    }
-    track.insert(track.end(), {0x00, 0xff, 0x2f, 0x00});
-    testfiles::Bytes file;
-    file.text("MThd");
-    for (const uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0})
-        file.u8(b);
-    file.text("MTrk");
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file.u8(static_cast<uint8_t>(track.size() >> shift));
-    file.append(track);
-    return testfiles::writeFile(path, file.data);
+        midiNotes.push_back({n.key, n.start, n.length, n.velocity});
+    return writeMidiFile(path, midiNotes);
 }
 
 int frameOfTick(int tick)

@@ -3,16 +3,14 @@
 // Helpers of the vornel-pack tests: running the tools as a user would, WAV files of one level or
 // one pitch that tell in a render which sample played, MIDI files of notes, and reading renders.
 
+#include "support/CommandRun.h"
+
 #include <string>
 #include <vector>
 
 namespace packtest
 {
-struct RunResult
-{
-    int exitCode = -1;
-    std::string output; // standard output and error together
-};
+using ::RunResult;
 
 // Runs program with the arguments, each quoted.
 RunResult run(const std::string& program, const std::vector<std::string>& arguments);

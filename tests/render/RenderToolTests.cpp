@@ -2,7 +2,9 @@
 // on its command line and plays a MIDI file through it, streaming from disk or from memory, with
 // the audio beside the instrument or embedded in it; and it refuses bad input with a message.
 
+#include "support/CommandRun.h"
 #include "support/FileBuilders.h"
+#include "support/MidiFileWriter.h"
 #include "support/TempFolder.h"
 
 #include "engine/Records.h"
@@ -13,36 +15,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 namespace
 {
-struct RunResult
-{
-    int exitCode = -1;
-    std::string output; // standard output and error together
-};
-
 RunResult runRender(const std::string& arguments)
 {
-    const std::string command = std::string("\"") + VORNEL_RENDER_TOOL + "\" " + arguments + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        result.output += buffer;
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runCommand(std::string("\"") + VORNEL_RENDER_TOOL + "\" " + arguments);
 }
 
 std::string quoted(const std::string& path)
@@ -54,41 +37,10 @@ std::string quoted(const std::string& path)
 // length in ticks), all on channel 1 at velocity 100.
 void writeMidi(const std::string& path, const std::vector<std::array<int, 3>>& notes)
 {
-    struct Event
-    {
-        int tick;
-        uint8_t status, key, velocity;
-    };
-    std::vector<Event> events;
+    std::vector<MidiNote> midiNotes;
     for (const auto& n : notes)
-    {
-        events.push_back({n[1], 0x90, static_cast<uint8_t>(n[0]), 100});
-        events.push_back({n[1] + n[2], 0x80, static_cast<uint8_t>(n[0]), 0});
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    std::vector<uint8_t> track;
-    int previous = 0;
-    for (const Event& e : events)
-    {
-        uint32_t delta = static_cast<uint32_t>(e.tick - previous);
-        previous = e.tick;
-        std::vector<uint8_t> groups = {static_cast<uint8_t>(delta & 0x7f)};
-        while ((delta >>= 7) != 0)
-            groups.insert(groups.begin(), static_cast<uint8_t>((delta & 0x7f) | 0x80));
-        track.insert(track.end(), groups.begin(), groups.end());
-        track.insert(track.end(), {e.status, e.key, e.velocity});
-    }
-    track.insert(track.end(), {0x00, 0xff, 0x2f, 0x00});
-    testfiles::Bytes file;
-    file.text("MThd");
-    for (const uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0})
-        file.u8(b);
-    file.text("MTrk");
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file.u8(static_cast<uint8_t>(track.size() >> shift));
-    file.append(track);
-    ASSERT_TRUE(testfiles::writeFile(path, file.data));
+        midiNotes.push_back({n[0], n[1], n[2]});
+    ASSERT_TRUE(writeMidiFile(path, midiNotes));
 }
 
 // The interleaved samples of a 32-bit float WAV file as the render tool writes it.
