@@ -8,6 +8,7 @@
 #include "harness/JuceFuzzEnvironment.h"
 #include "harness/ScratchFolder.h"
 
+#include "plugin/CNoDialogs.h"
 #include "plugin/CVRN.h"
 #include "tools/pack/InstrumentWriter.h"
 
@@ -18,18 +19,6 @@
 namespace
 {
 constexpr int blockFrames = 256;
-
-class NoDialogs : public CDialogs
-{
-public:
-    bool canAsk() override { return false; }
-    std::optional<juce::File> chooseFolder(const juce::String&, const juce::File&) override
-    {
-        return std::nullopt;
-    }
-    void showMessage(const juce::String&, const juce::String&) override {}
-    void showWaitCursor(bool) override {}
-};
 
 void writeLibraryInstrument(const ScratchFolder& scratch, const std::string& fileName, int groupCount,
                             bool embedded)
@@ -64,7 +53,7 @@ std::unique_ptr<CVRN> makeProcessor()
     CVRNSetup setup;
     setup.instrumentsFolder = juce::String(scratch.path("Library"));
     setup.settingsFile = juce::File(scratch.path("Settings/pluginsettings.dat"));
-    setup.dialogs = std::make_unique<NoDialogs>();
+    setup.dialogs = std::make_unique<CNoDialogs>();
     auto processor = std::make_unique<CVRN>(std::move(setup));
     processor->setNonRealtime(true);
     processor->setRateAndBufferSizeDetails(44100.0, blockFrames);

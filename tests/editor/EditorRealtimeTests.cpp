@@ -10,6 +10,7 @@
 
 #include "editor/CVRNGUI.h"
 #include "engine/MGroup.h"
+#include "plugin/CNoDialogs.h"
 #include "plugin/CVRN.h"
 #include "plugin/JuceTestEnvironment.h"
 
@@ -63,18 +64,6 @@ extern "C" void free(void* p)
 
 namespace
 {
-class NoDialogs : public CDialogs
-{
-public:
-    bool canAsk() override { return false; }
-    std::optional<juce::File> chooseFolder(const juce::String&, const juce::File&) override
-    {
-        return std::nullopt;
-    }
-    void showMessage(const juce::String&, const juce::String&) override {}
-    void showWaitCursor(bool) override {}
-};
-
 constexpr int blockSize = 256;
 constexpr int blockCount = 400;
 constexpr int keySwitchA = 24; // the demo's two key switches
@@ -110,7 +99,7 @@ TEST(EditorRealtime, ProcessingWithAVisibleFaceAllocatesFreesAndLocksNothing)
     CVRNSetup setup;
     setup.instrumentsFolder = juce::String(library.string());
     setup.settingsFile = juce::File(temp.path("Settings/pluginsettings.dat"));
-    setup.dialogs = std::make_unique<NoDialogs>();
+    setup.dialogs = std::make_unique<CNoDialogs>();
     CVRN processor(std::move(setup));
     ASSERT_TRUE(processor.lastLoadSucceeded);
     processor.prepareToPlay(44100.0, blockSize);

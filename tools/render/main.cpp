@@ -4,6 +4,7 @@
 #include "RenderOptions.h"
 
 #include "files/FilesConfig.h"
+#include "plugin/CNoDialogs.h"
 #include "plugin/CVRN.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -20,19 +21,6 @@ namespace
 constexpr double silentTailSeconds = 0.5;
 constexpr double maxTailSeconds = 10.0;
 constexpr float silenceThreshold = 1.0e-5f;
-
-// Nobody is there to answer: a missing sample is still searched for, then reported.
-class NoDialogs : public CDialogs
-{
-public:
-    bool canAsk() override { return false; }
-    std::optional<juce::File> chooseFolder(const juce::String&, const juce::File&) override
-    {
-        return std::nullopt;
-    }
-    void showMessage(const juce::String&, const juce::String&) override {}
-    void showWaitCursor(bool) override {}
-};
 
 void reportMissingSamples(const CVRN& processor)
 {
@@ -138,7 +126,7 @@ int main(int argc, char** argv)
         return fail(midiError);
 
     CVRNSetup setup;
-    setup.dialogs = std::make_unique<NoDialogs>();
+    setup.dialogs = std::make_unique<CNoDialogs>();
     auto processor = std::make_unique<CVRN>(std::move(setup));
     if (options->instrumentPath != "-")
     {
