@@ -68,6 +68,12 @@ if [ "$format" = lv2 ]; then
 fi
 export HOME=$home
 
+# The validator opens no window; without a display of its own JUCE would fall back to display 0,
+# where another test's X server may come and go, and lose its connection with it.
+if [ "$tool" = vst3-validator ] || [ "$tool" = vst3-validator-extensive ]; then
+  export DISPLAY=${DISPLAY:-:none}
+fi
+
 if [ "$tool" = vst3-validator ]; then
   exec "$program" "$installed"
 elif [ "$tool" = vst3-validator-extensive ]; then
@@ -76,15 +82,24 @@ fi
 
 if [ -z "${DISPLAY:-}" ]; then
   command -v Xvfb > /dev/null || skip "no display and Xvfb is not installed"
-  # Xvfb picks a free display number itself and writes it to the descriptor.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
-  server=$!
-  for _ in $(seq 100); do
+  # A display of its own, at a number well away from 0, which programs without a display fall
+  # back to, and from the numbers the other tests' servers take.
+  server=
+  for number in $(seq 150 180); do
+    [ -e "/tmp/.X$number-lock" ] && continue
+    rm -f "$work/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+    server=$!
+    for _ in $(seq 100); do
+      [ -s "$work/display" ] && break
+      kill -0 "$server" 2> /dev/null || break
+      sleep 0.1
+    done
     [ -s "$work/display" ] && break
-    kill -0 "$server" 2> /dev/null || break
-    sleep 0.1
+    kill "$server" 2> /dev/null || true
+    server=
   done
-  [ -s "$work/display" ] || skip "no X server could start"
+  [ -n "$server" ] || skip "no X server could start"
   DISPLAY=:$(head -n 1 "$work/display")
   export DISPLAY
 fi
