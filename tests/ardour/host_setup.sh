@@ -33,6 +33,9 @@ add_to_libraries() {
 # Ardour scans VST3 and VST 2.4 plug-ins with helpers that write its plug-in cache; a headless
 # session takes only plug-ins that it has met before and whose cache was written since.
 scan_plugins() {
+  # The cache counts only when it is newer than the plug-in: the installed plug-ins are dated back a
+  # minute, so that a scan within the same second as the install still counts.
+  find "$HOME/.vst3" "$HOME/.vst" -name 'Vornel*' -exec touch -h -d '-1 minute' {} +
   echo 'print("plug-ins discovered")' > "$work/discover.lua"
   LXVST_PATH="$HOME/.vst" timeout 120 ardour7-lua "$work/discover.lua" > /dev/null 2>&1
   LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
