@@ -5,6 +5,7 @@
 
 #include "harness/FuzzTarget.h"
 #include "harness/ScratchFolder.h"
+#include "harness/SoundInstruments.h"
 
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
@@ -18,22 +19,7 @@
 namespace
 {
 constexpr uint64_t chunkFrames = 512;
-constexpr int32_t streamBufferFrames = 64;
-
-struct Instruments
-{
-    Instruments()
-    {
-        inMemory.record.diskStreaming = 0;
-        inMemory.record.sixteenBit = 1;
-        streamed.record.diskStreaming = 1;
-        streamed.record.sixteenBit = 0;
-        streamed.record.streamBufferFrames = streamBufferFrames;
-    }
-
-    MInstrument inMemory;
-    MInstrument streamed;
-};
+constexpr int32_t streamBufferFrames = fuzzStreamBufferFrames;
 
 void readEntry(MFileStream& stream, int64_t position)
 {
@@ -76,7 +62,7 @@ void readAsSample(MInstrument& instrument, MFileStream& stream, int64_t position
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Instruments instruments;
+    static SoundInstruments instruments;
     if (size == 0)
         return 0;
     const ScratchFolder& scratch = ScratchFolder::get();

@@ -4,6 +4,7 @@
 
 #include "harness/FuzzTarget.h"
 #include "harness/ScratchFolder.h"
+#include "harness/SoundInstruments.h"
 
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
@@ -17,7 +18,7 @@
 namespace
 {
 constexpr uint64_t chunkFrames = 512;
-constexpr int32_t streamBufferFrames = 64;
+constexpr int32_t streamBufferFrames = fuzzStreamBufferFrames;
 
 void readEveryFrame(MWaveFile& wav)
 {
@@ -41,21 +42,6 @@ void readEveryFrame(MWaveFile& wav)
     wav.readFrames16(values16.data(), chunkFrames);
 }
 
-struct Instruments
-{
-    Instruments()
-    {
-        inMemory.record.diskStreaming = 0;
-        inMemory.record.sixteenBit = 1;
-        streamed.record.diskStreaming = 1;
-        streamed.record.sixteenBit = 0;
-        streamed.record.streamBufferFrames = streamBufferFrames;
-    }
-
-    MInstrument inMemory;
-    MInstrument streamed;
-};
-
 void readAsSample(MInstrument& instrument, const std::string& path)
 {
     MSample sample(&instrument, path, nullptr, 0);
@@ -74,7 +60,7 @@ void readAsSample(MInstrument& instrument, const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Instruments instruments;
+    static SoundInstruments instruments;
     const ScratchFolder& scratch = ScratchFolder::get();
     if (!scratch.write("input.wav", {data, size}))
         return 0;
