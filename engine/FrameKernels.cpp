@@ -105,6 +105,16 @@ void clipPortable(float* values, int32_t from, int32_t to)
         values[k] = clipped(values[k]);
 }
 
+void fillSteadyPortable(const SteadyStretch& stretch, double* positions, float* gainsLeft, float* gainsRight)
+{
+    for (int32_t k = 0; k < stretch.count; ++k)
+    {
+        positions[k] = stretch.start + static_cast<double>(k) * stretch.step;
+        gainsLeft[k] = stretch.gainLeft;
+        gainsRight[k] = stretch.gainRight;
+    }
+}
+
 bool avx2Available() noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -121,9 +131,9 @@ bool avx2Available() noexcept
 
 const KernelSet& activeKernels() noexcept
 {
-    static const KernelSet portable{interpolatePortable, mixPortable, clipPortable};
+    static const KernelSet portable{interpolatePortable, mixPortable, clipPortable, fillSteadyPortable};
 #if defined(__x86_64__) || defined(__i386__)
-    static const KernelSet avx2{interpolateAvx2, mixAvx2, clipAvx2};
+    static const KernelSet avx2{interpolateAvx2, mixAvx2, clipAvx2, fillSteadyAvx2};
     if (choice == KernelChoice::best && avx2Available())
         return avx2;
 #endif

@@ -43,11 +43,28 @@ using MixFunction = void (*)(float* out, const float* value, const float* gain, 
 // Clips values[from .. to) to -1 .. 1 in place; a value that is not a number becomes 0.
 using ClipFunction = void (*)(float* values, int32_t from, int32_t to);
 
+// A stretch of samples read at evenly spaced positions with unchanging gains.
+struct SteadyStretch
+{
+    double start;
+    double step;
+    float gainLeft;
+    float gainRight;
+    int32_t count;
+};
+
+// positions[k] = start + k x step, gainsLeft[k] = gainLeft and gainsRight[k] = gainRight for every
+// k below count. The caller makes sure every k x step and every sum is exact (see EvenRun.h), so
+// that the order of the operations does not matter.
+using FillSteadyFunction = void (*)(const SteadyStretch& stretch, double* positions, float* gainsLeft,
+                                    float* gainsRight);
+
 struct KernelSet
 {
     InterpolateFunction interpolate;
     MixFunction mix;
     ClipFunction clip;
+    FillSteadyFunction fillSteady;
 };
 
 // The output clip of one value, which also turns a value that is not a number into silence, so
@@ -76,9 +93,11 @@ int32_t interpolatePortable(const TapSource& source, const double* positions, in
 void mixPortable(float* out, const float* value, const float* gain, const float* master, int32_t from,
                  int32_t to);
 void clipPortable(float* values, int32_t from, int32_t to);
+void fillSteadyPortable(const SteadyStretch& stretch, double* positions, float* gainsLeft, float* gainsRight);
 int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_t count, float* left,
                         float* right, int32_t* slowIndices);
 void mixAvx2(float* out, const float* value, const float* gain, const float* master, int32_t from,
              int32_t to);
 void clipAvx2(float* values, int32_t from, int32_t to);
+void fillSteadyAvx2(const SteadyStretch& stretch, double* positions, float* gainsLeft, float* gainsRight);
 } // namespace kernels

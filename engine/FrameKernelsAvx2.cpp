@@ -253,15 +253,6 @@ struct Reader
     }
 };
 
-// The 32-bit lanes of two masks of four 64-bit lanes each.
-inline __m256i narrowed(__m256d low, __m256d high) noexcept
-{
-    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m128i l = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(low), pick));
-    const __m128i h = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(high), pick));
-    return _mm256_set_m128i(h, l);
-}
-
 // Hands samples [from, from + count) to the portable form, its slow indices shifted to match.
 int32_t portableStretch(const TapSource& source, const double* positions, int32_t from, int32_t count,
                         float* left, float* right, int32_t* slowIndices) noexcept
@@ -290,6 +281,7 @@ int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_
     const __m256d zero = _mm256_setzero_pd();
     const __m256d limit = _mm256_set1_pd(2147483648.0);
     const Reader reader{source, source.interpolation != 0, last};
+    const bool fromZero = source.base == 0;
 
     int32_t slow = 0;
     int32_t k = 0;
@@ -297,15 +289,20 @@ int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_
     {
         const __m256d p0 = _mm256_loadu_pd(positions + k);
         const __m256d p1 = _mm256_loadu_pd(positions + k + 4);
-        const int inRange = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(p0, zero, _CMP_GE_OQ),
-                                                             _mm256_cmp_pd(p0, limit, _CMP_LT_OQ))) |
-                            (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(p1, zero, _CMP_GE_OQ),
-                                                              _mm256_cmp_pd(p1, limit, _CMP_LT_OQ)))
-                             << 4);
-        if (inRange != 0xff)
+        // A position the conversion cannot take becomes the lowest integer, which from a base of 0
+        // lies below every usable index anyway.
+        if (!fromZero)
         {
-            slow += portableStretch(source, positions, k, lanes, left, right, slowIndices + slow);
-            continue;
+            const int inRange = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(p0, zero, _CMP_GE_OQ),
+                                                                 _mm256_cmp_pd(p0, limit, _CMP_LT_OQ))) |
+                                (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(p1, zero, _CMP_GE_OQ),
+                                                                  _mm256_cmp_pd(p1, limit, _CMP_LT_OQ)))
+                                 << 4);
+            if (inRange != 0xff)
+            {
+                slow += portableStretch(source, positions, k, lanes, left, right, slowIndices + slow);
+                continue;
+            }
         }
         const __m128i whole0 = _mm256_cvttpd_epi32(p0);
         const __m128i whole1 = _mm256_cvttpd_epi32(p1);
@@ -320,9 +317,10 @@ int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_
 
         const __m256d fraction0 = _mm256_sub_pd(p0, _mm256_cvtepi32_pd(whole0));
         const __m256d fraction1 = _mm256_sub_pd(p1, _mm256_cvtepi32_pd(whole1));
-        const __m256 onFrame = _mm256_castsi256_ps(
-            narrowed(_mm256_cmp_pd(fraction0, zero, _CMP_EQ_OQ), _mm256_cmp_pd(fraction1, zero, _CMP_EQ_OQ)));
         const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(fraction1), _mm256_cvtpd_ps(fraction0));
+        // Usable positions are at least 1, so a fraction other than 0 is a multiple of at least
+        // 2^-52, which stays a normal float: f is 0 exactly when the fraction is.
+        const __m256 onFrame = _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_EQ_OQ);
 
         Neighbours l{};
         Neighbours r{};
@@ -365,5 +363,33 @@ void clipAvx2(float* values, int32_t from, int32_t to)
     }
     if (k < to)
         clipPortable(values, k, to);
+}
+
+void fillSteadyAvx2(const SteadyStretch& stretch, double* positions, float* gainsLeft, float* gainsRight)
+{
+    const __m256d start = _mm256_set1_pd(stretch.start);
+    const __m256d step = _mm256_set1_pd(stretch.step);
+    const __m256 left = _mm256_set1_ps(stretch.gainLeft);
+    const __m256 right = _mm256_set1_ps(stretch.gainRight);
+    // Whole numbers below 2^53 step by 8 exactly.
+    __m256d low = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    __m256d high = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
+    const __m256d eight = _mm256_set1_pd(8.0);
+    int32_t k = 0;
+    for (; k + lanes <= stretch.count; k += lanes)
+    {
+        _mm256_storeu_pd(positions + k, _mm256_add_pd(start, _mm256_mul_pd(low, step)));
+        _mm256_storeu_pd(positions + k + 4, _mm256_add_pd(start, _mm256_mul_pd(high, step)));
+        _mm256_storeu_ps(gainsLeft + k, left);
+        _mm256_storeu_ps(gainsRight + k, right);
+        low = _mm256_add_pd(low, eight);
+        high = _mm256_add_pd(high, eight);
+    }
+    for (; k < stretch.count; ++k)
+    {
+        positions[k] = stretch.start + static_cast<double>(k) * stretch.step;
+        gainsLeft[k] = stretch.gainLeft;
+        gainsRight[k] = stretch.gainRight;
+    }
 }
 } // namespace kernels

@@ -221,6 +221,7 @@ void MInstrument::stepModulation(ModulationSpan& span)
     float panLeft = relaxedLoad(leftGain);
     float panRight = relaxedLoad(rightGain);
     float swing = 0.0f;
+    span.lastPitchChange = -1;
     for (int32_t i = 0; i < span.length; ++i)
     {
         const auto at = static_cast<size_t>(i);
@@ -243,6 +244,8 @@ void MInstrument::stepModulation(ModulationSpan& span)
 
         span.pitchCurrent[at] = pitchCurrent;
         span.pitchChanging[at] = pitchChanging ? 1 : 0;
+        if (pitchChanging)
+            span.lastPitchChange = i;
         span.lfoValue[at] = value;
         if (span.lfoOnPitch)
             span.lfoPitchRatio[at] = ratioForSemitones(value * depth);

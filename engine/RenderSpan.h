@@ -23,6 +23,7 @@ struct ModulationSpan
     // Per sample, after that sample's modulation step.
     std::array<float, engine::maxSpanFrames> pitchCurrent{};
     std::array<uint8_t, engine::maxSpanFrames> pitchChanging{};
+    int32_t lastPitchChange = -1; // the last sample whose pitchChanging is set, or -1
     std::array<float, engine::maxSpanFrames> lfoValue{};
     std::array<float, engine::maxSpanFrames> lfoPitchRatio{}; // when the LFO moves the pitch
     std::array<float, engine::maxSpanFrames> masterLeft{};    // master gain x pan gain

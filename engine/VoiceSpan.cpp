@@ -7,6 +7,7 @@
 // streaming part) first has the frames read so far interpolated from where they were. Audio
 // thread only.
 
+#include "EvenRun.h"
 #include "FrameKernels.h"
 #include "MDSVoice.h"
 #include "MGroup.h"
@@ -326,7 +327,9 @@ private:
         const bool pitchMoves = modulation.lfoDepth > 0.0f;
         if (!pitchMoves && voice.lfoPitchApplied)
             return i;
-        if (decayCoef != 0.0f)
+        // A decay that a step no longer changes has settled for good: the same level goes in and
+        // comes out every time.
+        if (decayCoef != 0.0f && level + (sustainLevel - level) * decayCoef != level)
             return pitchMoves ? steady<true, true>(i, length) : steady<false, true>(i, length);
         return pitchMoves ? steady<true, false>(i, length) : steady<false, false>(i, length);
     }
@@ -352,12 +355,28 @@ private:
         float* gainsRight = scratch.gainRight.data();
 
         const int32_t first = i;
+        // Where the next run of positions computed apart from each other may start.
+        int32_t nextLeap = i;
         for (; i < length; ++i)
         {
             if constexpr (!pitchMoves)
             {
                 if (pitchChanging[i] != 0)
                     break;
+            }
+            if constexpr (leaps<pitchMoves, levelMoves>)
+            {
+                if (i == nextLeap)
+                {
+                    const int32_t from = i;
+                    i = leap(i, length, pos, inc, gainLeft, gainRight);
+                    // A leap stops before a power of two, which one step passes; where none was
+                    // possible (a start at 0, an increment halfway between grid steps) the next
+                    // try waits a little.
+                    nextLeap = i + (i > from ? 1 : 16);
+                    if (i == length || pitchChanging[i] != 0)
+                        break;
+                }
             }
             double nextIncrement = inc;
             if constexpr (pitchMoves)
@@ -403,6 +422,34 @@ private:
                 voice.lfoPitchApplied = lfoOnPitch;
         }
         return i;
+    }
+
+    // Voices that play from memory at a steady pitch and level read at positions that a leap can
+    // compute apart from each other (see EvenRun.h).
+    template <bool pitchMoves, bool levelMoves>
+    static constexpr bool leaps = !Frames::streams && !pitchMoves && !levelMoves;
+
+    // Samples from i on whose positions lie evenly spaced before the next pitch change, loop turn,
+    // end and power of two: their positions and gains are filled in at once and pos moved past
+    // them. Returns the first sample not filled.
+    int32_t leap(int32_t i, int32_t length, double& pos, double inc, float gainLeft, float gainRight)
+    {
+        // Sample i is kept while the position after it lies below the loop's end and the sample's,
+        // and the pitch stays.
+        const EvenRun run = evenRun(pos, inc, length - i);
+        const double limit = looping ? std::min(loopEnd, end) : end;
+        int32_t count = positionsBelow(pos, run, limit);
+        const auto at = static_cast<size_t>(i);
+        const int32_t stillFrom = modulation.lastPitchChange + 1;
+        for (int32_t k = i; k < stillFrom && k < i + count; ++k)
+            if (modulation.pitchChanging[static_cast<size_t>(k)] != 0)
+                count = k - i;
+        if (count == 0)
+            return i;
+        kernelSet.fillSteady({pos, run.step, gainLeft, gainRight, count}, scratch.readPosition.data() + at,
+                             scratch.gainLeft.data() + at, scratch.gainRight.data() + at);
+        pos += static_cast<double>(count) * run.step;
+        return i + count;
     }
 
     // The voice's moving state is kept here while the span runs, and handed back before anything

@@ -287,6 +287,28 @@ std::vector<Case> memoryCases()
                          3600,
                          {mixedBlocks, hostBlocks, {1}}});
     }
+    // Read positions that pass powers of two (where a double's grid coarsens) at steps that round,
+    // ends and loop turns far into a sound, a bend in between, and a decay that settles.
+    cases.push_back(
+        {"long notes past powers of two",
+         [](MInstrument& i) { withInterpolation(i, interpolationHigh); },
+         [](MInstrument& i)
+         {
+             MGroup& g = *i.groups[0];
+             MSample& converted = addMemorySample(g, looped(tone(2, true, 70000), 33000, 69000));
+             converted.record.keyHigh = 59;
+             converted.record.decay = 20.0f;
+             converted.record.sustain = -12.0f;
+             converted.soundSampleRate = 48000;
+             MSample& ending = addMemorySample(g, tone(1, false, 40000));
+             ending.record.keyLow = 60;
+             ending.record.fineTune = 13.0f;
+             for (auto& sample : g.samples)
+                 sample->updateDerived();
+         },
+         notes({{45, 0, 66000}, {59, 100, 66000}, {72, 200, 60000}, {95, 333, 20000}}) + bends(30000, 6, 900),
+         66000,
+         {mixedBlocks, hostBlocks}});
     cases.push_back({"loop modes, loops shorter than a block and sample ends inside a block", nullptr,
                      [](MInstrument& i)
                      {
