@@ -78,14 +78,26 @@ inline __m256 optimal(__m256 f, const Neighbours& n) noexcept
     return _mm256_add_ps(_mm256_mul_ps(v, z), c0);
 }
 
-inline __m256 kernel(int32_t type, __m256 f, const Neighbours& n) noexcept
+template <int32_t type>
+inline __m256 kernel(__m256 f, const Neighbours& n) noexcept
 {
-    if (type == 0)
+    if constexpr (type == 0)
         return linear(f, n.at, n.next);
-    if (type == 1)
+    else if constexpr (type == 1)
         return hermite(f, n);
-    return optimal(f, n);
+    else
+        return optimal(f, n);
 }
+
+// How a source's frames lie in memory; each has its own loop, so that none of them asks per
+// eight samples.
+enum class Layout
+{
+    stereo16,
+    mono16,
+    stereoFloat,
+    monoFloat,
+};
 
 inline __m256i blended(__m256i a, __m256i b, __m256i chooseB) noexcept
 {
@@ -113,16 +125,16 @@ struct Window
 };
 
 // The neighbours of eight frame indices, one channel or both.
+template <Layout layout, bool fourPoint>
 struct Reader
 {
     const TapSource& source;
-    bool fourPoint;
     int32_t last; // the last index whose neighbours are all in the array
 
     // Stereo 16-bit frames whose eight indices lie close together, none below the first lane's, are
     // read from one window that starts at the frame before the first lane's; false if they are not
     // (or the window would reach past the array), for the gathers to read.
-    bool readNearby(__m256i index, Neighbours& left, Neighbours& right) const noexcept
+    [[gnu::always_inline]] bool readNearby(__m256i index, Neighbours& left, Neighbours& right) const noexcept
     {
         const int32_t first = _mm256_cvtsi256_si32(index);
         const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(first));
@@ -162,7 +174,7 @@ struct Reader
         right.at = highHalfAsFloat(at);
         left.next = lowHalfAsFloat(next);
         right.next = highHalfAsFloat(next);
-        if (fourPoint)
+        if constexpr (fourPoint)
         {
             const __m256i before = window.pick(offset);
             const __m256i after = window.pick(_mm256_add_epi32(nextOffset, one));
@@ -174,11 +186,11 @@ struct Reader
         return true;
     }
 
-    void read(__m256i index, Neighbours& left, Neighbours& right) const noexcept
+    [[gnu::always_inline]] void read(__m256i index, Neighbours& left, Neighbours& right) const noexcept
     {
         const __m256i one = _mm256_set1_epi32(1);
         const __m256i two = _mm256_set1_epi32(2);
-        if (source.frames16 != nullptr && !source.mono)
+        if constexpr (layout == Layout::stereo16)
         {
             if (readNearby(index, left, right))
                 return;
@@ -190,7 +202,7 @@ struct Reader
             right.at = highHalfAsFloat(at);
             left.next = lowHalfAsFloat(next);
             right.next = highHalfAsFloat(next);
-            if (fourPoint)
+            if constexpr (fourPoint)
             {
                 const __m256i before = _mm256_i32gather_epi32(words, _mm256_sub_epi32(index, one), 4);
                 const __m256i after = _mm256_i32gather_epi32(words, _mm256_add_epi32(index, two), 4);
@@ -200,11 +212,11 @@ struct Reader
                 right.after = highHalfAsFloat(after);
             }
         }
-        else if (source.frames16 != nullptr)
+        else if constexpr (layout == Layout::mono16)
         {
             // Two mono frames at a time, read as one 32-bit word from a 16-bit position.
             const auto* words = reinterpret_cast<const int*>(source.frames16);
-            if (fourPoint)
+            if constexpr (fourPoint)
             {
                 const __m256i first = _mm256_i32gather_epi32(words, _mm256_sub_epi32(index, one), 2);
                 const __m256i second = _mm256_i32gather_epi32(words, _mm256_add_epi32(index, one), 2);
@@ -220,7 +232,7 @@ struct Reader
                 left.next = highHalfAsFloat(pair);
             }
         }
-        else if (!source.mono)
+        else if constexpr (layout == Layout::stereoFloat)
         {
             const float* l = source.framesFloat;
             const float* r = source.framesFloat + 1;
@@ -229,7 +241,7 @@ struct Reader
             right.at = _mm256_i32gather_ps(r, index, 8);
             left.next = _mm256_i32gather_ps(l, next, 8);
             right.next = _mm256_i32gather_ps(r, next, 8);
-            if (fourPoint)
+            if constexpr (fourPoint)
             {
                 const __m256i before = _mm256_sub_epi32(index, one);
                 const __m256i after = _mm256_add_epi32(index, two);
@@ -244,7 +256,7 @@ struct Reader
             const float* l = source.framesFloat;
             left.at = _mm256_i32gather_ps(l, index, 4);
             left.next = _mm256_i32gather_ps(l, _mm256_add_epi32(index, one), 4);
-            if (fourPoint)
+            if constexpr (fourPoint)
             {
                 left.before = _mm256_i32gather_ps(l, _mm256_sub_epi32(index, one), 4);
                 left.after = _mm256_i32gather_ps(l, _mm256_add_epi32(index, two), 4);
@@ -263,16 +275,12 @@ int32_t portableStretch(const TapSource& source, const double* positions, int32_
         slowIndices[s] += from;
     return slow;
 }
-} // namespace
 
-int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_t count, float* left,
-                        float* right, int32_t* slowIndices)
+template <Layout layout, int32_t type>
+int32_t interpolateAs(const TapSource& source, const double* positions, int32_t count, float* left,
+                      float* right, int32_t* slowIndices) noexcept
 {
-    const bool known = source.interpolation >= 0 && source.interpolation <= 2;
-    if (!known || source.base < 0 || source.base > largestIndex || source.firstIndex < 1 ||
-        source.lastIndex < source.firstIndex)
-        return portableStretch(source, positions, 0, count, left, right, slowIndices);
-
+    constexpr bool stereo = layout == Layout::stereo16 || layout == Layout::stereoFloat;
     const int32_t last =
         source.lastIndex > largestIndex ? largestIndex : static_cast<int32_t>(source.lastIndex);
     const __m256i base = _mm256_set1_epi32(static_cast<int32_t>(source.base));
@@ -280,7 +288,7 @@ int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_
     const __m256i pastLast = _mm256_set1_epi32(last + 1);
     const __m256d zero = _mm256_setzero_pd();
     const __m256d limit = _mm256_set1_pd(2147483648.0);
-    const Reader reader{source, source.interpolation != 0, last};
+    const Reader<layout, type != 0> reader{source, last};
     const bool fromZero = source.base == 0;
 
     int32_t slow = 0;
@@ -326,13 +334,41 @@ int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_
         Neighbours r{};
         reader.read(index, l, r);
         // A position right on a frame reads that frame as it is.
-        _mm256_storeu_ps(left + k, _mm256_blendv_ps(kernel(source.interpolation, f, l), l.at, onFrame));
-        if (!source.mono)
-            _mm256_storeu_ps(right + k, _mm256_blendv_ps(kernel(source.interpolation, f, r), r.at, onFrame));
+        _mm256_storeu_ps(left + k, _mm256_blendv_ps(kernel<type>(f, l), l.at, onFrame));
+        if constexpr (stereo)
+            _mm256_storeu_ps(right + k, _mm256_blendv_ps(kernel<type>(f, r), r.at, onFrame));
     }
     if (k < count)
         slow += portableStretch(source, positions, k, count - k, left, right, slowIndices + slow);
     return slow;
+}
+
+template <Layout layout>
+int32_t interpolateIn(const TapSource& source, const double* positions, int32_t count, float* left,
+                      float* right, int32_t* slowIndices) noexcept
+{
+    if (source.interpolation == 0)
+        return interpolateAs<layout, 0>(source, positions, count, left, right, slowIndices);
+    if (source.interpolation == 1)
+        return interpolateAs<layout, 1>(source, positions, count, left, right, slowIndices);
+    return interpolateAs<layout, 2>(source, positions, count, left, right, slowIndices);
+}
+} // namespace
+
+int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_t count, float* left,
+                        float* right, int32_t* slowIndices)
+{
+    const bool known = source.interpolation >= 0 && source.interpolation <= 2;
+    if (!known || source.base < 0 || source.base > largestIndex || source.firstIndex < 1 ||
+        source.lastIndex < source.firstIndex)
+        return portableStretch(source, positions, 0, count, left, right, slowIndices);
+    if (source.frames16 != nullptr)
+        return source.mono
+                   ? interpolateIn<Layout::mono16>(source, positions, count, left, right, slowIndices)
+                   : interpolateIn<Layout::stereo16>(source, positions, count, left, right, slowIndices);
+    return source.mono
+               ? interpolateIn<Layout::monoFloat>(source, positions, count, left, right, slowIndices)
+               : interpolateIn<Layout::stereoFloat>(source, positions, count, left, right, slowIndices);
 }
 
 void mixAvx2(float* out, const float* value, const float* gain, const float* master, int32_t from, int32_t to)
