@@ -10,7 +10,8 @@
 // streaming thread's underruns, not in a slower clock. A block misses its deadline when rendering
 // it takes longer than its duration; one that finishes after its time on the wall clock is late,
 // which also counts the system waking the thread late, something a busy machine does to any
-// engine.
+// engine. The render loop runs at a real-time priority where the system allows it, as a host's
+// audio thread does; audio_thread= on the line says whether it did.
 
 #include "BenchSupport.h"
 
@@ -27,6 +28,8 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/prctl.h>
 #include <thread>
@@ -122,6 +125,39 @@ VoiceMemory voiceMemory(const MInstrument& instrument)
     return {buffers / voices, heads / voices};
 }
 
+// A host runs its audio thread at a real-time priority, so that ordinary threads (the streaming
+// thread among them) cannot take its core in the middle of a block. The render loop does the same
+// where the system allows it, and says whether it could; the previous policy comes back after.
+class RealtimeScheduling
+{
+public:
+    RealtimeScheduling()
+    {
+        held = pthread_getschedparam(pthread_self(), &previousPolicy, &previous) == 0;
+        sched_param realtime{};
+        realtime.sched_priority = audioPriority;
+        taken = held && pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0;
+    }
+
+    ~RealtimeScheduling()
+    {
+        if (taken)
+            pthread_setschedparam(pthread_self(), previousPolicy, &previous);
+    }
+
+    RealtimeScheduling(const RealtimeScheduling&) = delete;
+    RealtimeScheduling& operator=(const RealtimeScheduling&) = delete;
+
+    bool realtime() const { return taken; }
+
+private:
+    static constexpr int audioPriority = 70;
+    int previousPolicy = SCHED_OTHER;
+    sched_param previous{};
+    bool held = false;
+    bool taken = false;
+};
+
 struct PacedRun
 {
     long blocks = 0;
@@ -131,6 +167,7 @@ struct PacedRun
     double renderP99Seconds = 0.0;
     double cpuSeconds = 0.0;
     double wallSeconds = 0.0;
+    bool realtime = false; // whether the render loop ran at a real-time priority
 };
 
 PacedRun renderPaced(MInstrument& instrument, int voices)
@@ -143,6 +180,9 @@ PacedRun renderPaced(MInstrument& instrument, int voices)
         std::chrono::duration<double>(pacedBlockSize / static_cast<double>(bench::sampleRate));
     const auto scheduled = [&](long block)
     { return std::chrono::duration_cast<Clock::duration>(blockDuration * static_cast<double>(block)); };
+
+    const RealtimeScheduling scheduling;
+    run.realtime = scheduling.realtime();
 
     // Notes start a few per block, as a player's would, rather than all on one sample.
     int started = 0;
@@ -192,17 +232,17 @@ void runCase(int voices, const std::vector<std::string>& sounds)
 
     const double audioSeconds = static_cast<double>(run.blocks) * pacedBlockSize / bench::sampleRate;
     const VoiceMemory memory = voiceMemory(instrument);
-    char figures[400];
+    char figures[440];
     std::snprintf(
         figures, sizeof figures,
         " underruns=%llu read_mb_per_second=%.1f blocks=%ld missed_deadlines=%ld render_p99_ms=%.3f "
         "budget_ms=%.3f over_half_budget=%ld late_blocks=%ld buffer_bytes_per_voice=%.0f "
-        "shared_head_bytes_per_voice=%.0f",
+        "shared_head_bytes_per_voice=%.0f audio_thread=%s",
         static_cast<unsigned long long>(instrument.streamUnderruns.load()),
         static_cast<double>(instrument.streamBytesRead.load()) / run.wallSeconds / 1.0e6, run.blocks,
         run.missedDeadlines, run.renderP99Seconds * 1e3,
         1e3 * pacedBlockSize / static_cast<double>(bench::sampleRate), run.overHalfBudget, run.lateBlocks,
-        memory.bufferBytes, memory.sharedHeadBytes);
+        memory.bufferBytes, memory.sharedHeadBytes, run.realtime ? "realtime" : "normal");
     bench::printLine(bench::caseLine("streaming", voices, interpolationHigh, audioSeconds / run.cpuSeconds) +
                      figures);
 }

@@ -153,6 +153,19 @@ public:
                 return true;
             return beyond >= knownFrom && beyond < knownTo && knownBuffer == currentBuffer;
         }
+
+        // Every position from this one up to (not including) the limit stays in the part, as
+        // staysInPart sees it: within the head, or within the current buffer's known range. The
+        // sums and differences involved are of whole numbers and positions that are multiples of
+        // a grid finer than 1, so the two tests agree exactly.
+        double leapLimit() const
+        {
+            if (position < frames)
+                return frames;
+            if (knownBuffer == currentBuffer && position - frames >= knownFrom)
+                return frames + knownTo;
+            return -std::numeric_limits<double>::infinity();
+        }
     };
 
     Cursor cursor() const
@@ -369,7 +382,7 @@ private:
                 if (i == nextLeap)
                 {
                     const int32_t from = i;
-                    i = leap(i, length, pos, inc, gainLeft, gainRight);
+                    i = leap(i, length, pos, inc, cursor, gainLeft, gainRight);
                     // A leap stops before a power of two, which one step passes; where none was
                     // possible (a start at 0, an increment halfway between grid steps) the next
                     // try waits a little.
@@ -424,21 +437,33 @@ private:
         return i;
     }
 
-    // Voices that play from memory at a steady pitch and level read at positions that a leap can
-    // compute apart from each other (see EvenRun.h).
+    // Voices at a steady pitch and level read at positions that a leap can compute apart from
+    // each other (see EvenRun.h).
     template <bool pitchMoves, bool levelMoves>
-    static constexpr bool leaps = !Frames::streams && !pitchMoves && !levelMoves;
+    static constexpr bool leaps = !pitchMoves && !levelMoves;
 
     // Samples from i on whose positions lie evenly spaced before the next pitch change, loop turn,
-    // end and power of two: their positions and gains are filled in at once and pos moved past
-    // them. Returns the first sample not filled.
-    int32_t leap(int32_t i, int32_t length, double& pos, double inc, float gainLeft, float gainRight)
+    // end, power of two and (streaming) part boundary: their read positions and gains are filled in
+    // at once and the positions moved past them. Returns the first sample not filled.
+    int32_t leap(int32_t i, int32_t length, double& pos, double inc, typename Frames::Cursor& cursor,
+                 float gainLeft, float gainRight)
     {
         // Sample i is kept while the position after it lies below the loop's end and the sample's,
-        // and the pitch stays.
+        // the pitch stays and a streaming voice's next read stays in its part.
         const EvenRun run = evenRun(pos, inc, length - i);
         const double limit = looping ? std::min(loopEnd, end) : end;
         int32_t count = positionsBelow(pos, run, limit);
+        double readStart = pos;
+        double readStep = run.step;
+        EvenRun streamRun{};
+        if constexpr (Frames::streams)
+        {
+            // The stream position moves by the same increment from its own start.
+            streamRun = evenRun(cursor.position, inc, count);
+            count = positionsBelow(cursor.position, streamRun, cursor.leapLimit());
+            readStart = cursor.position;
+            readStep = streamRun.step;
+        }
         const auto at = static_cast<size_t>(i);
         const int32_t stillFrom = modulation.lastPitchChange + 1;
         for (int32_t k = i; k < stillFrom && k < i + count; ++k)
@@ -446,9 +471,12 @@ private:
                 count = k - i;
         if (count == 0)
             return i;
-        kernelSet.fillSteady({pos, run.step, gainLeft, gainRight, count}, scratch.readPosition.data() + at,
-                             scratch.gainLeft.data() + at, scratch.gainRight.data() + at);
+        kernelSet.fillSteady({readStart, readStep, gainLeft, gainRight, count},
+                             scratch.readPosition.data() + at, scratch.gainLeft.data() + at,
+                             scratch.gainRight.data() + at);
         pos += static_cast<double>(count) * run.step;
+        if constexpr (Frames::streams)
+            cursor.position += static_cast<double>(count) * streamRun.step;
         return i + count;
     }
 
