@@ -1,11 +1,12 @@
 // Block rendering of a voice: renderSpan for voices in memory and for voices that stream from
 // disk. A span is rendered in two passes. The first steps through the samples one by one exactly
 // as renderFrame does (double-precision read position, loop, envelope, glide and pitch, the voice
-// stopping and a waiting note starting) and records each sample's read position and gains; the
-// second interpolates the frames at those positions with the block kernels and mixes them into the
-// voice's output pair. Whatever changes where frames are read from (a stop, a new note, a new
-// streaming part) first has the frames read so far interpolated from where they were. Audio
-// thread only.
+// stopping and a waiting note starting) and records each sample's read position and gains; where
+// pitch and level hold still, it fills in a run of evenly spaced positions at once, each the same
+// to the bit as the running sum (EvenRun.h). The second pass interpolates the frames at those
+// positions with the block kernels and mixes them into the voice's output pair. Whatever changes
+// where frames are read from (a stop, a new note, a new streaming part) first has the frames read
+// so far interpolated from where they were. Audio thread only.
 
 #include "EvenRun.h"
 #include "FrameKernels.h"
