@@ -7,6 +7,8 @@
 namespace
 {
 constexpr int mantissaBits = DBL_MANT_DIG - 1;
+constexpr uint64_t exponentBias = 1023;
+constexpr bool sumsRoundToDouble = FLT_EVAL_METHOD == 0;
 constexpr uint64_t exponentMask = 0x7ff;
 
 // Powers of two and exponents straight from the bits: a voice asks for a run once or twice a span.
@@ -30,24 +32,39 @@ int32_t wholeUpTo(double value, int32_t most) noexcept
 {
     return value >= static_cast<double>(most) ? most : static_cast<int32_t>(value);
 }
+
+// How many of start + k x step, k from 1 to most, lie below limit, the positions being exact (or,
+// past a power of two, rounded upwards of it, which keeps them at or above any limit up to it).
+int32_t countBelow(double start, double step, int32_t most, double limit) noexcept
+{
+    // Most runs reach neither a power of two nor a limit within a span: no division then.
+    if (start + static_cast<double>(most) * step < limit)
+        return most;
+    if (!(start + step < limit))
+        return 0;
+    int32_t below = wholeUpTo((limit - start) / step, most);
+    // The estimate can be one off either way; the exact positions settle it.
+    while (below > 0 && !(start + static_cast<double>(below) * step < limit))
+        --below;
+    while (below < most && start + static_cast<double>(below + 1) * step < limit)
+        ++below;
+    return below;
+}
 } // namespace
 
 EvenRun evenRun(double start, double increment, int32_t most) noexcept
 {
-#if FLT_EVAL_METHOD != 0
-    // Sums kept wider than double and rounded twice follow no single grid.
-    (void)start;
-    (void)increment;
-    (void)most;
-    return {};
-#else
+    // Sums kept wider than double (x87 arithmetic) are rounded twice and follow no single grid.
+    if (!sumsRoundToDouble)
+        return {};
     if (most <= 0 || !(start >= 1.0 && start < 0x1p1000) || !(increment > 0.0))
         return {};
 
-    // start lies in [upper / 2, upper), where doubles are the multiples of grid.
+    // start lies in [upper / 2, upper), where doubles are the multiples of 2^-52 x upper / 2, the
+    // grid.
     const uint64_t exponent = biasedExponentOf(start);
     const double upper = powerOfTwo(exponent + 1);
-    const double grid = powerOfTwo(exponent - mantissaBits);
+    const double stepsPerUnit = powerOfTwo(2 * exponentBias + mantissaBits - exponent); // 1 / grid
 
     const double first = start + increment;
     if (!(first < upper))
@@ -60,28 +77,18 @@ EvenRun evenRun(double start, double increment, int32_t most) noexcept
     // Halfway between two grid steps, each sum rounds to an even multiple, which depends on the
     // position: the step would alternate. increment / grid is exact, grid being a power of two, and
     // below 2^53, increment being below upper.
-    const double steps = increment / grid;
+    const double steps = increment * stepsPerUnit;
     if (steps - static_cast<double>(static_cast<int64_t>(steps)) == 0.5)
         return {};
 
     // Every position start + k x step below upper is a multiple of grid there, hence a double, and
     // the sum that led to it rounded by the same amount as the first.
-    int32_t count = wholeUpTo((upper - start) / step, most);
-    while (count > 0 && !(start + static_cast<double>(count) * step < upper))
-        --count;
-    return {step, count};
-#endif
+    return {step, countBelow(start, step, most, upper)};
 }
 
 int32_t positionsBelow(double start, const EvenRun& run, double limit) noexcept
 {
-    if (run.count <= 0 || !(start + run.step < limit))
+    if (run.count <= 0)
         return 0;
-    int32_t below = wholeUpTo((limit - start) / run.step, run.count);
-    // The estimate can be one off either way; the exact positions settle it.
-    while (below > 0 && !(start + static_cast<double>(below) * run.step < limit))
-        --below;
-    while (below < run.count && start + static_cast<double>(below + 1) * run.step < limit)
-        ++below;
-    return below;
+    return countBelow(start, run.step, run.count, limit);
 }
