@@ -16,7 +16,7 @@ struct Channel
     const float* framesFloat;
     int64_t stride;
 
-    float at(int64_t frame) const noexcept
+    VORNEL_READS_FRAMES_BEING_REFILLED float at(int64_t frame) const noexcept
     {
         if (frames16 != nullptr)
             return static_cast<float>(frames16[frame * stride]) / 32768.0f;

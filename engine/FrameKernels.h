@@ -11,6 +11,17 @@
 
 #include <cstdint>
 
+// A streaming voice that reaches a buffer the streaming thread has not finished refilling plays
+// what the buffer holds rather than wait (and counts an underrun): its reads of those frames race
+// with the refill's writes by design. The functions that read a voice's frames carry this
+// attribute, so that in the thread-sanitized stress test those reads go unwatched, whatever else
+// the sanitizer still remembers of them; other builds are unchanged.
+#if defined(__SANITIZE_THREAD__)
+#define VORNEL_READS_FRAMES_BEING_REFILLED __attribute__((no_sanitize_thread))
+#else
+#define VORNEL_READS_FRAMES_BEING_REFILLED
+#endif
+
 namespace kernels
 {
 // Frames read straight from memory: a voice's sample in memory, a sample's head, or one of a

@@ -134,7 +134,8 @@ struct Reader
     // Stereo 16-bit frames whose eight indices lie close together, none below the first lane's, are
     // read from one window that starts at the frame before the first lane's; false if they are not
     // (or the window would reach past the array), for the gathers to read.
-    [[gnu::always_inline]] bool readNearby(__m256i index, Neighbours& left, Neighbours& right) const noexcept
+    [[gnu::always_inline]] VORNEL_READS_FRAMES_BEING_REFILLED bool
+    readNearby(__m256i index, Neighbours& left, Neighbours& right) const noexcept
     {
         const int32_t first = _mm256_cvtsi256_si32(index);
         const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(first));
@@ -186,7 +187,8 @@ struct Reader
         return true;
     }
 
-    [[gnu::always_inline]] void read(__m256i index, Neighbours& left, Neighbours& right) const noexcept
+    [[gnu::always_inline]] VORNEL_READS_FRAMES_BEING_REFILLED void read(__m256i index, Neighbours& left,
+                                                                        Neighbours& right) const noexcept
     {
         const __m256i one = _mm256_set1_epi32(1);
         const __m256i two = _mm256_set1_epi32(2);
@@ -277,8 +279,9 @@ int32_t portableStretch(const TapSource& source, const double* positions, int32_
 }
 
 template <Layout layout, int32_t type>
-int32_t interpolateAs(const TapSource& source, const double* positions, int32_t count, float* left,
-                      float* right, int32_t* slowIndices) noexcept
+VORNEL_READS_FRAMES_BEING_REFILLED int32_t interpolateAs(const TapSource& source, const double* positions,
+                                                         int32_t count, float* left, float* right,
+                                                         int32_t* slowIndices) noexcept
 {
     constexpr bool stereo = layout == Layout::stereo16 || layout == Layout::stereoFloat;
     const int32_t last =

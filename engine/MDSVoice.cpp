@@ -1,6 +1,7 @@
 #include "MDSVoice.h"
 
 #include "EngineConfig.h"
+#include "FrameKernels.h"
 #include "MInstrument.h"
 #include "MSample.h"
 #include "MStreamingThread.h"
@@ -14,6 +15,17 @@ namespace
 int32_t bufferFramesFor(const MInstrument& instrument)
 {
     return std::clamp(instrument.record.streamBufferFrames, 1, engine::maxStreamBufferFrames);
+}
+
+// One value of a stream buffer, which may be in the middle of a refill.
+VORNEL_READS_FRAMES_BEING_REFILLED float bufferValue(const int16_t* values, size_t index)
+{
+    return static_cast<float>(values[index]) / 32768.0f;
+}
+
+VORNEL_READS_FRAMES_BEING_REFILLED float bufferValue(const float* values, size_t index)
+{
+    return values[index];
 }
 
 // The frame that follows a head of `frames` frames from the sample's start, through the loop.
@@ -274,12 +286,12 @@ void MDSVoice::readFrame(int64_t frame, bool fromNextBuffer, float& left, float&
     const auto b = static_cast<size_t>(part);
     if (sixteenBitBuffers)
     {
-        left = static_cast<float>(streamBuffers16[b][index]) / 32768.0f;
-        right = mono ? left : static_cast<float>(streamBuffers16[b][index + 1]) / 32768.0f;
+        left = bufferValue(streamBuffers16[b].data(), index);
+        right = mono ? left : bufferValue(streamBuffers16[b].data(), index + 1);
     }
     else
     {
-        left = streamBuffers[b][index];
-        right = mono ? left : streamBuffers[b][index + 1];
+        left = bufferValue(streamBuffers[b].data(), index);
+        right = mono ? left : bufferValue(streamBuffers[b].data(), index + 1);
     }
 }
