@@ -129,12 +129,30 @@ bool avx2Available() noexcept
 #endif
 }
 
+bool avx512Available() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool available = []
+    {
+        __builtin_cpu_init();
+        return avx2Available() && __builtin_cpu_supports("avx512f") != 0 &&
+               __builtin_cpu_supports("avx512vl") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
 const KernelSet& activeKernels() noexcept
 {
     static const KernelSet portable{interpolatePortable, mixPortable, clipPortable, fillSteadyPortable};
 #if defined(__x86_64__) || defined(__i386__)
     static const KernelSet avx2{interpolateAvx2, mixAvx2, clipAvx2, fillSteadyAvx2};
-    if (choice == KernelChoice::best && avx2Available())
+    static const KernelSet avx512{interpolateAvx512, mixAvx2, clipAvx2, fillSteadyAvx2};
+    if (choice == KernelChoice::best && avx512Available())
+        return avx512;
+    if (choice != KernelChoice::portable && avx2Available())
         return avx2;
 #endif
     return portable;

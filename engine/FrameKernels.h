@@ -2,12 +2,13 @@
 
 // The inner loops of block rendering: interpolating a voice's frames at a run of read positions
 // and mixing a voice's output into its channel pair. Each has a portable form and an AVX2 form,
-// chosen once at run time; both compute exactly what the per-sample voice computes, operation for
-// operation, so that a render comes out the same whichever form runs. Audio thread only.
+// and the interpolation an AVX-512 form besides, chosen once at run time; all compute exactly what
+// the per-sample voice computes, operation for operation, so that a render comes out the same
+// whichever form runs. Audio thread only.
 //
-// This header is shared with the AVX2 translation unit, which is compiled for another instruction
-// set: it declares plain structures and functions only, nothing the linker could merge between
-// the two.
+// This header is shared with the AVX2 and AVX-512 translation units, which are compiled for other
+// instruction sets: it declares plain structures and functions only, nothing the linker could
+// merge between them.
 
 #include <cstdint>
 
@@ -90,15 +91,19 @@ enum class KernelChoice
 {
     best,
     portable,
+    avx2, // AVX2 even where AVX-512 would serve
 };
 
-// For tests: render with the portable kernels even on a processor with AVX2. Not thread-safe;
-// call it while nothing renders.
+// For tests: render with the portable or the AVX2 kernels even on a processor that has more. Not
+// thread-safe; call it while nothing renders.
 void chooseKernels(KernelChoice choice) noexcept;
-// Whether the AVX2 kernels can run on this processor.
+// Whether the AVX2 kernels can run on this processor, and the AVX-512 interpolation (foundation
+// and vector-length extensions).
 bool avx2Available() noexcept;
+bool avx512Available() noexcept;
 
-// The portable forms, and the AVX2 forms (defined only in the AVX2 translation unit).
+// The portable forms, the AVX2 forms (defined only in the AVX2 translation unit) and the AVX-512
+// interpolation (only in its own).
 int32_t interpolatePortable(const TapSource& source, const double* positions, int32_t count, float* left,
                             float* right, int32_t* slowIndices);
 void mixPortable(float* out, const float* value, const float* gain, const float* master, int32_t from,
@@ -111,4 +116,6 @@ void mixAvx2(float* out, const float* value, const float* gain, const float* mas
              int32_t to);
 void clipAvx2(float* values, int32_t from, int32_t to);
 void fillSteadyAvx2(const SteadyStretch& stretch, double* positions, float* gainsLeft, float* gainsRight);
+int32_t interpolateAvx512(const TapSource& source, const double* positions, int32_t count, float* left,
+                          float* right, int32_t* slowIndices);
 } // namespace kernels

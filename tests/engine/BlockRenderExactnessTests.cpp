@@ -1,7 +1,7 @@
 // Block rendering against the per-sample reference: two instruments built alike play the same
 // events, one through renderBlock and one through renderBlockReference, and every output value and
 // every voice's state must be the same to the bit, with the portable kernels and with the AVX2
-// kernels, at block sizes from 1 to 2048.
+// kernels and (where the processor has it) the AVX-512 interpolation, at block sizes from 1 to 2048.
 
 #include "support/ManualClock.h"
 #include "support/MemorySample.h"
@@ -572,8 +572,10 @@ class BlockRenderExactness : public ::testing::TestWithParam<kernels::KernelChoi
 protected:
     void SetUp() override
     {
-        if (GetParam() == kernels::KernelChoice::best && !kernels::avx2Available())
+        if (GetParam() == kernels::KernelChoice::avx2 && !kernels::avx2Available())
             GTEST_SKIP() << "this processor has no AVX2";
+        if (GetParam() == kernels::KernelChoice::best && !kernels::avx512Available())
+            GTEST_SKIP() << "this processor has no AVX-512";
         kernels::chooseKernels(GetParam());
     }
 
@@ -675,9 +677,20 @@ TEST_P(BlockRenderExactness, StreamingVoicesRenderAsSampleBySampleAcrossTheirBuf
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, BlockRenderExactness,
-                         ::testing::Values(kernels::KernelChoice::portable, kernels::KernelChoice::best),
+                         ::testing::Values(kernels::KernelChoice::portable, kernels::KernelChoice::avx2,
+                                           kernels::KernelChoice::best),
                          [](const ::testing::TestParamInfo<kernels::KernelChoice>& param)
-                         { return param.param == kernels::KernelChoice::portable ? "Portable" : "Avx2"; });
+                         {
+                             switch (param.param)
+                             {
+                             case kernels::KernelChoice::portable:
+                                 return "Portable";
+                             case kernels::KernelChoice::avx2:
+                                 return "Avx2";
+                             default:
+                                 return "Avx512";
+                             }
+                         });
 
 // The clip runs over whole spans with the AVX2 kernels; every kind of value, at every place in a
 // run of eight and in the tail, must come out as the one-value clip gives it.

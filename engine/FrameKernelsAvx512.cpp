@@ -1,0 +1,22 @@
+// The AVX-512 form of the interpolation kernel: the AVX2 form's eight lanes, compiled with the
+// AVX-512 foundation and vector-length extensions for their two-register permutes, which let a
+// lane pick its frames from a wider window of nearby words. Called only when the processor has
+// them; mixing, clipping and filling stay with the AVX2 forms. Same results to the bit.
+
+#include "FrameKernels.h"
+
+#include <immintrin.h>
+
+namespace kernels
+{
+namespace
+{
+#include "VectorInterpolation.inc"
+} // namespace
+
+int32_t interpolateAvx512(const TapSource& source, const double* positions, int32_t count, float* left,
+                          float* right, int32_t* slowIndices)
+{
+    return interpolateVector(source, positions, count, left, right, slowIndices);
+}
+} // namespace kernels
