@@ -12,6 +12,8 @@
 # ../shared/tools there); without them, or without an X server for pluginval, this exits 77
 # (skipped) and says why.
 set -euo pipefail
+# shellcheck source=../support/private_xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private_xvfb.sh"
 
 tool=$1 format=$2 library=$3
 plugin=$(realpath -m "$4")
@@ -82,26 +84,7 @@ fi
 
 if [ -z "${DISPLAY:-}" ]; then
   command -v Xvfb > /dev/null || skip "no display and Xvfb is not installed"
-  # A display of its own, at a number well away from 0, which programs without a display fall
-  # back to, and from the numbers the other tests' servers take.
-  server=
-  for number in $(seq 150 180); do
-    [ -e "/tmp/.X$number-lock" ] && continue
-    rm -f "$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
-    server=$!
-    for _ in $(seq 100); do
-      [ -s "$work/display" ] && break
-      kill -0 "$server" 2> /dev/null || break
-      sleep 0.1
-    done
-    [ -s "$work/display" ] && break
-    kill "$server" 2> /dev/null || true
-    server=
-  done
-  [ -n "$server" ] || skip "no X server could start"
-  DISPLAY=:$(head -n 1 "$work/display")
-  export DISPLAY
+  start_private_xvfb 150 180 "$work" || skip "no X server could start"
 fi
 
 options=(--strictness-level 10 --timeout-ms 120000 --output-dir "$work/logs")

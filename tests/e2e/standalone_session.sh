@@ -8,6 +8,8 @@
 #
 # Exits 77 (skipped) when the tools it needs are missing or no X server can start.
 set -euo pipefail
+# shellcheck source=../support/private_xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private_xvfb.sh"
 
 standalone=$(realpath -m "$1")
 demo=$(realpath -m "$2")
@@ -62,24 +64,7 @@ DESCRIPTION
 printf 'pcm.!default {\n  type null\n}\n' > "$work/home/.asoundrc"
 
 # A display of our own, at a number well away from those other programs fall back to.
-for number in $(seq 110 140); do
-  [ -e "/tmp/.X$number-lock" ] && continue
-  rm -f "$work/ready"
-  Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/ready" > /dev/null 2>&1 &
-  server=$!
-  for _ in $(seq 50); do
-    [ -s "$work/ready" ] && break
-    kill -0 "$server" 2> /dev/null || break
-    sleep 0.1
-  done
-  if [ -s "$work/ready" ]; then
-    export DISPLAY=":$number"
-    break
-  fi
-  kill "$server" 2> /dev/null || true
-  server=
-done
-[ -n "$server" ] || skip "no X server could start"
+start_private_xvfb 110 140 "$work" || skip "no X server could start"
 
 mkdir -p "$shots"
 rm -f "$shots"/*.png
