@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
-# As root it installs what is missing; otherwise it prints the command to run.
+# Installs the Debian packages that are missing: `run` (the default) what building and running the
+# plug-ins, the Standalone player and the tools needs; `test` that and what the tests, the
+# benchmarks and the fuzzing build need besides. As root it installs them; otherwise it prints
+# the command to run.
+#   install-deps.sh [run|test]
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config g++-multilib
-  juce-modules-source fst-dev lv2-dev
-  libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
-  libgl-dev libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-  libflac-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
+run_packages=(
+  build-essential cmake pkg-config
+  juce-modules-source fst-dev
+  libasound2-dev libfreetype-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev
+  libjpeg-dev libpng-dev
+)
+
+test_packages=(
+  g++-multilib  # the engine's record layouts are checked on 32-bit x86 too
   libgtest-dev libgmock-dev
   xvfb xauth
   xdotool imagemagick  # the end-to-end session drives the player and looks at the screen
@@ -17,6 +23,15 @@ packages=(
   libfluidsynth-dev  # the benchmark compares with fluidsynth
   clang libclang-rt-14-dev llvm  # fuzzing: libFuzzer and the sanitizers; llvm-symbolizer for their reports
 )
+
+case ${1:-run} in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

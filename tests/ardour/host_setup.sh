@@ -47,3 +47,28 @@ scan_plugins() {
 run_lua() {
   LXVST_PATH="$HOME/.vst" timeout 120 ardour7-lua "$@" 2>&1
 }
+
+# Checks the lines play_every_format.lua printed: every format found, each louder than -40 dB.
+#   expect_every_format_sounds OUTPUT
+expect_every_format_sounds() {
+  local output=$1 results format line peak status=0
+  results=$(grep '^vornel-check ' <<< "$output" || true)
+  echo "$results"
+  for format in LV2 VST3 VST2; do
+    line=$(grep "^vornel-check $format " <<< "$results" || true)
+    if [ -z "$line" ]; then
+      echo "Ardour did not find the $format plug-in"
+      status=1
+      continue
+    fi
+    peak=${line##*peak_db=}
+    if ! awk -v p="$peak" 'BEGIN { exit !(p > -40) }'; then
+      echo "the $format plug-in stayed silent (peak $peak dB)"
+      status=1
+    fi
+  done
+  if [ $status -ne 0 ]; then
+    echo "$output" | tail -n 40
+  fi
+  return $status
+}
