@@ -31,10 +31,10 @@ TEST_OPTIONS := -DVORNEL_BUILD_TESTS=ON -DVORNEL_BUILD_BENCH=ON -DVORNEL_BUILD_M
 	clean fuzz fuzz-build
 
 deps:
-	@./tools/install-deps.sh run
+	@./tools/install-deps.sh run $(BUILD_DIR)
 
 deps-test:
-	@./tools/install-deps.sh test
+	@./tools/install-deps.sh test $(BUILD_DIR)
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DVORNEL_WERROR=ON \
