@@ -80,13 +80,16 @@ bad_values=(
   "/opt/x\"; touch $marker; \""
   "/opt/x'; touch $marker; '"
 )
-# Through make, the other variable keeps the run inside the staging folder, whatever make makes of
-# a value; make itself expands $(...) as one of its own (empty) variables, which runs nothing.
+# The checks remove rather than install (both refuse alike before doing anything), from inside the
+# scratch folder, and the other variable keeps them inside the staging folder: a refusal that
+# failed would take away no more than Vornel's own files from a folder that has none. Through make,
+# $(...) is one of make's own (empty) variables, which runs nothing.
+cd "$work"
 for value in "${bad_values[@]}"; do
-  if PREFIX=$value "$source_dir/tools/install-system.sh" install "$build_dir" > /dev/null 2>&1; then
+  if PREFIX=$value DESTDIR=$stage "$source_dir/tools/install-system.sh" uninstall > /dev/null 2>&1; then
     fail "install-system.sh accepted PREFIX=$value"
   fi
-  if DESTDIR=$value "$source_dir/tools/install-system.sh" install "$build_dir" > /dev/null 2>&1; then
+  if PREFIX=/opt/vornel DESTDIR=$value "$source_dir/tools/install-system.sh" uninstall > /dev/null 2>&1; then
     fail "install-system.sh accepted DESTDIR=$value"
   fi
   if make -s -C "$source_dir" uninstall "PREFIX=$value" "DESTDIR=$stage" > /dev/null 2>&1 &&
@@ -99,5 +102,4 @@ for value in "${bad_values[@]}"; do
   fi
 done
 [ ! -e "$marker" ] || fail "a PREFIX or DESTDIR value ran a command"
-[ ! -e "$source_dir/relative" ] || fail "a relative PREFIX wrote into the source folder"
 exit $failed
