@@ -74,23 +74,21 @@ for path in "${expected[@]}"; do
   [ -f "$path" ] || fail "the package did not install $path"
 done
 
-# Ardour, with a fresh home and no plug-in paths of ours, looks in its usual folders, scans what it
-# finds there (as it offers to on a first start) and plays every format.
+# Ardour, with a fresh home and no plug-in paths of ours, takes every format from where the package
+# put it and plays it. Headless, it cannot scan VST3 and VST 2.4 plug-ins itself: its scanners are
+# run on the installed files, as its first start does for what it finds in its usual folders, and
+# it then takes only those that lie on its own search paths.
 if command -v ardour7-lua > /dev/null; then
-  work_home=$work/home
-  mkdir -p "$work_home/.config/ardour7/scripts"
-  cp "$source_dir/tests/ardour/check_notes.lua" "$work_home/.config/ardour7/scripts/vornel_check_notes.lua"
-  cat > "$work_home/.config/ardour7/config" << 'CONFIG'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="discover-plugins-on-start" value="1"/>
-  </Config>
-</Ardour>
-CONFIG
   source "$source_dir/tests/ardour/host_setup.sh"
-  output=$(env -u LXVST_PATH -u VST3_PATH -u LV2_PATH -u VST_PATH HOME="$work_home" \
-    timeout 300 ardour7-lua "$source_dir/tests/ardour/play_every_format.lua" "$work/session" 2>&1 || true)
+  export HOME=$work/home
+  unset LXVST_PATH VST3_PATH LV2_PATH VST_PATH
+  mkdir -p "$HOME/.config/ardour7/scripts"
+  cp "$source_dir/tests/ardour/check_notes.lua" "$HOME/.config/ardour7/scripts/vornel_check_notes.lua"
+  echo 'print("plug-ins discovered")' > "$work/discover.lua"
+  timeout 120 ardour7-lua "$work/discover.lua" > /dev/null 2>&1 || true
+  LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q /usr/lib/vst3/Vornel.vst3 || true
+  LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -q /usr/lib/vst/Vornel.so || true
+  output=$(timeout 120 ardour7-lua "$source_dir/tests/ardour/play_every_format.lua" "$work/session" 2>&1 || true)
   expect_every_format_sounds "$output" || fail "Ardour did not find and play every installed format"
 else
   echo "ardour7-lua is not installed; the package is checked without a host"
