@@ -18,6 +18,8 @@ DESTDIR ?=
 FUZZ_BUILD_DIR ?= $(BUILD_DIR)/fuzz-clang
 FUZZ_SECONDS ?= 60
 
+MAKEFLAGS += --no-print-directory
+
 # The install scripts take these from the environment, not from their command line, so that no
 # value can become part of a command.
 export PREFIX DESTDIR
