@@ -35,7 +35,7 @@ case $mode in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: install-deps.sh [run|test]" >&2
+    echo "usage: install-deps.sh [run|test] [BUILD_DIR]" >&2
     exit 2
     ;;
 esac
