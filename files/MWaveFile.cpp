@@ -33,6 +33,26 @@ bool idIs(const uint8_t* id, const char* text)
     return std::memcmp(id, text, 4) == 0;
 }
 
+constexpr uint16_t formatPcm = 1;
+constexpr uint16_t formatExtensible = 0xFFFE;
+// A 40-byte extensible "fmt " chunk ends in the sub-format GUID: its first two bytes are the format
+// tag of the older form, the rest is the same for every such tag.
+constexpr size_t extensibleFmtBytes = 40;
+constexpr size_t subFormatOffset = 24;
+constexpr uint8_t subFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Integer PCM, said plainly or through the extensible form's sub-format.
+bool isIntegerPcm(const uint8_t* fmt, int32_t chunkSize)
+{
+    const uint16_t formatTag = u16At(fmt);
+    if (formatTag == formatPcm)
+        return true;
+    return formatTag == formatExtensible && chunkSize >= static_cast<int32_t>(extensibleFmtBytes) &&
+           u16At(fmt + 16) >= extensibleFmtBytes - 18 && u16At(fmt + subFormatOffset) == formatPcm &&
+           std::memcmp(fmt + subFormatOffset + 2, subFormatGuidTail, sizeof subFormatGuidTail) == 0;
+}
+
 // One staging buffer per reading thread: the loading thread of one instrument and the streaming
 // thread may read at the same time. Allocated on first use so that threads that never read WAV
 // data, and the shared library's static TLS, carry none of it.
@@ -107,16 +127,16 @@ bool MWaveFile::parse(Format& f, ChunkWalk walk)
 
             if (idIs(chunk, "fmt "))
             {
-                // Twenty bytes even from a 16-byte chunk; the position then goes back to its end.
-                uint8_t fmt[20] = {};
+                // Room for the extensible form even from a 16-byte chunk; the position then goes
+                // back to its end.
+                uint8_t fmt[extensibleFmtBytes] = {};
                 const auto got = static_cast<int64_t>(file.read(fmt, sizeof fmt));
                 file.skip(size - got);
 
-                const uint16_t formatTag = u16At(fmt);
                 const uint16_t channelCount = u16At(fmt + 2);
                 const uint16_t blockAlignField = u16At(fmt + 12);
                 const uint16_t bitsPerSample = u16At(fmt + 14);
-                if (formatTag != 1 || channelCount == 0 || channelCount > 2)
+                if (!isIntegerPcm(fmt, size) || channelCount == 0 || channelCount > 2)
                     return false;
                 f.sampleRate = static_cast<int32_t>(u32At(fmt + 4));
                 f.channels = channelCount;

@@ -1,9 +1,9 @@
 #pragma once
 
 // A RIFF/WAVE file on disk as a sound source: integer PCM of 8, 16, 24 or 32 bits, mono or stereo,
-// with the first "smpl" loop and the root key. The header is parsed on open; frames are read on
-// demand from the "data" chunk and converted through a staging buffer owned by the reading thread.
-// Used by one thread at a time: the loading thread while its sample is created, then the
+// in the plain or the extensible form, with the first "smpl" loop and the root key. The header is parsed on
+// open; frames are read on demand from the "data" chunk and converted through a staging buffer owned by the
+// reading thread. Used by one thread at a time: the loading thread while its sample is created, then the
 // streaming thread; the file is open only around those reads, and a reopen walks the header again
 // only when the file has changed since it was parsed.
 

@@ -297,6 +297,71 @@ TEST(WaveFile, FilesWhoseFormatOrSizesCannotBeRightDoNotOpen)
     }
 }
 
+// WAVE_FORMAT_EXTENSIBLE: the format tag 0xFFFE names its real format by the sub-format GUID at
+// the end of a 40-byte "fmt " chunk. Many editors write 24-bit and stereo files this way.
+namespace
+{
+const std::vector<uint8_t> pcmGuidTail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+std::vector<uint8_t> extensibleFmtChunk(int channels, int bits, uint16_t subFormat,
+                                        const std::vector<uint8_t>& guidTail = pcmGuidTail,
+                                        uint16_t extensionBytes = 22)
+{
+    const int align = channels * bits / 8;
+    Bytes b;
+    b.u16(0xFFFE)
+        .u16(static_cast<uint16_t>(channels))
+        .u32(44100)
+        .u32(static_cast<uint32_t>(44100 * align))
+        .u16(static_cast<uint16_t>(align))
+        .u16(static_cast<uint16_t>(bits))
+        .u16(extensionBytes);
+    if (extensionBytes >= 22)
+        b.u16(static_cast<uint16_t>(bits)).u32(channels == 2 ? 3 : 4).u16(subFormat).append(guidTail);
+    return chunk("fmt ", b.data);
+}
+} // namespace
+
+TEST(WaveFile, ExtensibleFilesOfIntegerPcmReadAsPlainPcm)
+{
+    const std::vector<uint8_t> stereo24 = {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F};
+    WaveFixture f;
+    ASSERT_TRUE(
+        f.open(riffWave({extensibleFmtChunk(2, 24, 1), chunk("data", stereo24), smplChunk(62, {{0, 0}})})));
+    EXPECT_EQ(f.wave.getNumChannels(), 2);
+    EXPECT_EQ(f.wave.getBytesPerSample(), 3);
+    EXPECT_EQ(f.wave.getLengthInFrames(), 1u);
+    EXPECT_EQ(f.wave.getRootKey(), 62) << "the chunks after a 40-byte format are read";
+    std::vector<float> floats(2);
+    f.wave.seekFrame(0);
+    ASSERT_EQ(f.wave.readFramesFloat(floats.data(), 1), 1);
+    EXPECT_EQ(floats, (std::vector<float>{-1.0f, 8388607.0f / 8388608.0f}));
+
+    WaveFixture mono;
+    ASSERT_TRUE(mono.open(riffWave({extensibleFmtChunk(1, 16, 1), fourFrames()})));
+    EXPECT_EQ(mono.read16(4), (std::vector<int16_t>{100, -200, 300, -400}));
+
+    std::vector<uint8_t> otherGuid = pcmGuidTail;
+    otherGuid.back() = 0x72;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> fmt;
+    };
+    const Case refused[] = {
+        {"float sub-format", extensibleFmtChunk(1, 32, 3)},
+        {"a sub-format of another family", extensibleFmtChunk(1, 16, 1, otherGuid)},
+        {"no room for the sub-format", extensibleFmtChunk(1, 16, 1, pcmGuidTail, 0)},
+        {"three channels", extensibleFmtChunk(3, 16, 1)},
+    };
+    for (const Case& c : refused)
+    {
+        WaveFixture r;
+        EXPECT_FALSE(r.open(riffWave({c.fmt, fourFrames()}))) << c.what;
+    }
+}
+
 TEST(WaveFile, CountsAndSizesBeyondTheFileEndTheChunkListWithoutHanging)
 {
     const std::vector<uint8_t> manyLoops =
