@@ -4,9 +4,12 @@
 #include "support/MidiFileWriter.h"
 #include "tools/pack/WavWriter.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 
 namespace packtest
@@ -58,6 +61,23 @@ bool writeSineWav(const std::string& path, int periodFrames, int periods)
             pack::pcmValue(0.5 * std::sin(2.0 * std::numbers::pi * f / periodFrames), 16));
     audio.loops.push_back({0, static_cast<uint32_t>(frames - 1)});
     return pack::writeWav(path, audio);
+}
+
+bool writeSoundFile(const std::string& path, int format, int channels, int sampleRate,
+                    const std::vector<float>& values)
+{
+    std::error_code failed;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failed);
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return false;
+    const auto frames = static_cast<sf_count_t>(values.size()) / channels;
+    const bool written = sf_writef_float(file, values.data(), frames) == frames;
+    return sf_close(file) == 0 && written;
 }
 
 bool writeMidi(const std::string& path, const std::vector<Note>& notes)

@@ -30,6 +30,11 @@ bool writeLoopedWav(const std::string& path, double level, double loopLevel, dou
 // A mono 16-bit WAV of a sine of the given period in frames, looped over its whole periods.
 bool writeSineWav(const std::string& path, int periodFrames, int periods);
 
+// A sound file in one of libsndfile's formats (SF_FORMAT_FLAC | SF_FORMAT_PCM_24 and so on) of
+// interleaved values from -1 to 1.
+bool writeSoundFile(const std::string& path, int format, int channels, int sampleRate,
+                    const std::vector<float>& values);
+
 struct Note
 {
     int key;

@@ -4,19 +4,24 @@
 
 #include "PackTestSupport.h"
 
+#include "support/FileBuilders.h"
 #include "support/TempFolder.h"
 #include "tools/pack/SfzImporter.h"
 #include "tools/pack/SfzRegions.h"
+#include "tools/pack/VrqContents.h"
 #include "tools/pack/WavWriter.h"
 
 #include "engine/EngineConfig.h"
+#include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/SharedTables.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -406,6 +411,109 @@ TEST_F(SfzImport, InstrumentSettingsFollowTheLibrary)
     EXPECT_EQ(settings.instrument.record.storedPolyphony, 12);
     EXPECT_EQ(settings.instrument.record.storedSixteenBit, 0u) << "24-bit audio is kept as float";
     EXPECT_EQ(settings.instrument.record.sixteenBit, 0u);
+}
+
+// Libraries ship samples as FLAC, AIFF, Ogg Vorbis and WAV files of every kind. Each is embedded
+// as the player holds audio, 16-bit or float as the deepest sample asks, with the file's values.
+TEST_F(SfzImport, SamplesOfEveryFormatALibraryShipsAreEmbeddedWithTheirValues)
+{
+    constexpr int frames = 4410;
+    std::vector<float> mono;
+    for (int f = 0; f < frames; ++f)
+        mono.push_back(static_cast<float>(
+            std::round(0.5 * std::sin(f * 2.0 * 3.14159265358979 / 100.0) * 32767.0) / 32768.0));
+    std::vector<float> stereo;
+    for (const float v : mono)
+        stereo.insert(stereo.end(), {v, -v});
+    struct Case
+    {
+        const char* file;
+        int format;
+        int channels;
+        bool sixteenBit;
+        bool lossless;
+    };
+    const Case cases[] = {
+        {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, false, true},
+        {"extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, false, true},
+        {"sixteen.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, true, true},
+        {"deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, false, true},
+        {"sixteen.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, true, true},
+        {"lossy.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::vector<float>& values = c.channels == 2 ? stereo : mono;
+        ASSERT_TRUE(packtest::writeSoundFile(folder.path(std::string("samples/") + c.file), c.format,
+                                             c.channels, 44100, values));
+        const Imported result = import(std::string("<region> sample=samples/") + c.file + "\n");
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.instrument.record.storedSixteenBit, c.sixteenBit ? 1u : 0u);
+        std::string error;
+        const std::string instrument = folder.path("formats.vrq");
+        ASSERT_TRUE(pack::writeInstrument(result.instrument, instrument, error)) << error;
+
+        pack::VrqContents contents;
+        ASSERT_TRUE(pack::readVrqContents(instrument, contents, error)) << error;
+        ASSERT_EQ(contents.sounds.size(), 1u);
+        const pack::StoredSound& sound = contents.sounds[0];
+        EXPECT_EQ(sound.header.channels, c.channels);
+        ASSERT_EQ(sound.header.frames, frames);
+        const std::vector<uint8_t> bytes = testfiles::readFile(instrument);
+        std::vector<float> stored(values.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+        {
+            const size_t at = static_cast<size_t>(sound.framesPosition) + i * (c.sixteenBit ? 2 : 4);
+            if (c.sixteenBit)
+            {
+                int16_t v = 0;
+                std::memcpy(&v, &bytes.at(at), 2);
+                stored[i] = static_cast<float>(v) / 32768.0f;
+            }
+            else
+            {
+                std::memcpy(&stored[i], &bytes.at(at), 4);
+            }
+        }
+        if (c.lossless)
+        {
+            EXPECT_EQ(stored, values);
+        }
+        else
+        {
+            double wanted = 0.0;
+            double got = 0.0;
+            for (size_t i = 0; i < values.size(); ++i)
+                wanted += values[i] * values[i], got += stored[i] * stored[i];
+            EXPECT_NEAR(10.0 * std::log10(got / wanted), 0.0, 0.5);
+        }
+        MInstrument player;
+        ASSERT_TRUE(player.loadInstrumentFile(instrument));
+        EXPECT_EQ(player.groups.at(0)->samples.size(), 1u) << "the player plays it";
+    }
+}
+
+// Audio beside the instrument must be audio the player reads from disk: an SFZ import embeds it
+// then and says so; a description that asks for it fails.
+TEST_F(SfzImport, SoundsThePlayerCannotReadFromDiskAreEmbeddedEvenBesideTheInstrument)
+{
+    ASSERT_TRUE(packtest::writeSoundFile(folder.path("samples/a.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1,
+                                         44100, std::vector<float>(100, 0.25f)));
+    ASSERT_TRUE(packtest::writeText(folder.path("main.sfz"), "<region> sample=samples/a.flac\n"));
+    Imported result;
+    ASSERT_TRUE(
+        pack::importSfz(folder.path("main.sfz"), false, result.instrument, result.notes, result.error))
+        << result.error;
+    EXPECT_TRUE(result.instrument.audioEmbedded);
+    EXPECT_TRUE(hasNote(result.notes, "the audio of every sample is embedded"))
+        << ::testing::PrintToString(result.notes);
+
+    result.instrument.audioEmbedded = false;
+    std::string error;
+    EXPECT_FALSE(pack::writeInstrument(result.instrument, folder.path("beside.vrq"), error));
+    EXPECT_NE(error.find("a.flac can only be embedded"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("beside.vrq")));
 }
 
 // The instrument's velocity curve and floor stand in for SFZ's gain of (velocity / 127)^2 scaled by

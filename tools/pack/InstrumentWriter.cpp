@@ -1,9 +1,10 @@
 #include "InstrumentWriter.h"
 
+#include "SndfileSound.h"
+
 #include "engine/EngineConfig.h"
 #include "files/FilesConfig.h"
 #include "files/MFileStream.h"
-#include "files/MWaveFile.h"
 #include "resources/DefaultLayout.h"
 
 #include <cerrno>
@@ -85,23 +86,23 @@ GroupRecord defaultGroupRecord()
 
 bool sampleRecordForSound(const std::string& wavPath, SampleRecord& out)
 {
-    MWaveFile sound;
-    if (!sound.open(wavPath, nullptr, 0))
+    const std::unique_ptr<MSoundFile> sound = openSampleSound(wavPath);
+    if (sound == nullptr)
         return false;
     SampleRecord r;
     std::memset(&r, 0, sizeof r);
-    r.rootKey = sound.hasRootKey() ? static_cast<int8_t>(sound.getRootKey()) : 60;
+    r.rootKey = sound->hasRootKey() ? static_cast<int8_t>(sound->getRootKey()) : 60;
     r.keyLow = 0;
     r.keyHigh = 127;
     r.velocityLow = 0;
     r.velocityHigh = 127;
-    r.end = sound.getLengthInFrames() > 0 ? sound.getLengthInFrames() - 1 : 0;
+    r.end = sound->getLengthInFrames() > 0 ? sound->getLengthInFrames() - 1 : 0;
     r.release = files::defaultSampleRelease;
-    if (sound.hasLoop())
+    if (sound->hasLoop())
     {
         r.loopMode = loopModeLoop;
-        r.loopStart = sound.getLoopStart();
-        r.loopEnd = sound.getLoopEnd();
+        r.loopStart = sound->getLoopStart();
+        r.loopEnd = sound->getLoopEnd();
     }
     else
     {
@@ -185,16 +186,24 @@ bool writeContents(const InstrumentDescription& instrument, const std::string& o
                 return false;
             }
             out.string(samplePath);
+            // A missing or broken WAV file stays the player's to report when it loads; a sound in
+            // another format would never play.
+            if (!instrument.audioEmbedded && needsEmbedding(sample.wavPath))
+            {
+                error = "the player reads from disk only WAV files of integer PCM, mono or stereo; " +
+                        sample.wavPath + " can only be embedded";
+                return false;
+            }
             // Audio shared by several samples is stored with the first of them only.
             if (instrument.audioEmbedded && embedded.insert(samplePath).second)
             {
-                MWaveFile sound;
-                if (!sound.open(sample.wavPath, nullptr, 0))
+                const std::unique_ptr<MSoundFile> sound = openSampleSound(sample.wavPath);
+                if (sound == nullptr)
                 {
                     error = "cannot read sample " + sample.wavPath;
                     return false;
                 }
-                if (!sound.writeEmbedded(stream, bytesPerSample))
+                if (!sound->writeEmbedded(stream, bytesPerSample))
                 {
                     error = "cannot store all the audio of sample " + sample.wavPath;
                     return false;

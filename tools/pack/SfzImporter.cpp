@@ -424,6 +424,19 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
     InstrumentDescription built;
     built.name = std::filesystem::path(sfzPath).stem().string();
     built.audioEmbedded = embedAudio;
+    if (!embedAudio)
+    {
+        const auto onlyEmbedded =
+            std::count_if(regions.begin(), regions.end(),
+                          [](const ImportedRegion& r) { return !r.sound->playerReadsFromDisk; });
+        if (onlyEmbedded > 0)
+        {
+            built.audioEmbedded = true;
+            importNotes.add("--beside: the player reads from disk only WAV files of integer PCM; the audio "
+                            "of every sample is embedded, since these play only embedded",
+                            static_cast<int>(onlyEmbedded));
+        }
+    }
     InstrumentRecord& record = built.record;
     record.polyphony = record.storedPolyphony = importPolyphony;
     for (const ImportedRegion& region : regions)

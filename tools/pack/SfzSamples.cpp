@@ -1,6 +1,7 @@
 #include "SfzSamples.h"
 
 #include "InstrumentWriter.h"
+#include "SndfileSound.h"
 
 #include "files/MWaveFile.h"
 
@@ -78,20 +79,22 @@ const SoundInfo* SfzSamples::find(const Region& region, std::string& error)
     if (const auto known = opened.find(key); known != opened.end())
         return &known->second;
 
-    MWaveFile wav;
+    const std::unique_ptr<MSoundFile> sound = openSampleSound(key);
     SoundInfo info;
     info.path = key;
-    if (!wav.open(key, nullptr, 0) || !sampleRecordForSound(key, info.defaults))
+    if (sound == nullptr || !sampleRecordForSound(key, info.defaults))
     {
         error = sample->where.text() + ": the sample " + key +
-                " cannot be read: samples are WAV files of integer PCM, mono or stereo";
+                " cannot be read: samples are sound files (WAV, FLAC, AIFF, Ogg Vorbis ...) of one or two "
+                "channels";
         return nullptr;
     }
-    info.frames = wav.getLengthInFrames();
-    info.hasLoop = wav.hasLoop();
-    info.hasRootKey = wav.hasRootKey();
-    info.rootKey = wav.getRootKey();
-    info.bytesPerSample = wav.getBytesPerSample();
+    info.frames = sound->getLengthInFrames();
+    info.hasLoop = sound->hasLoop();
+    info.hasRootKey = sound->hasRootKey();
+    info.rootKey = sound->getRootKey();
+    info.bytesPerSample = sound->getBytesPerSample();
+    info.playerReadsFromDisk = dynamic_cast<MWaveFile*>(sound.get()) != nullptr;
     return &opened.emplace(key, info).first->second;
 }
 } // namespace pack::sfz
