@@ -200,15 +200,17 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
     const auto width = static_cast<uint64_t>(channels);
     const uint64_t valueBytes = sixteenBit ? sizeof(int16_t) : sizeof(float);
     // Reads count whole frames; frames at or past the sound's end are not part of it.
-    const auto readAt = [&](uint64_t frame, uint64_t count, uint64_t destFrame) -> uint64_t
+    const auto readAt = [&](uint64_t frame, uint64_t count, uint64_t destFrame,
+                            void* into = nullptr) -> uint64_t
     {
         if (frame >= lengthInFrames)
             return 0;
         count = std::min(count, lengthInFrames - frame);
         soundFile->seekFrame(frame);
+        void* base = into != nullptr ? into : dest;
         const int64_t got =
-            sixteenBit ? soundFile->readFrames16(static_cast<int16_t*>(dest) + destFrame * width, count)
-                       : soundFile->readFramesFloat(static_cast<float*>(dest) + destFrame * width, count);
+            sixteenBit ? soundFile->readFrames16(static_cast<int16_t*>(base) + destFrame * width, count)
+                       : soundFile->readFramesFloat(static_cast<float*>(base) + destFrame * width, count);
         return static_cast<uint64_t>(std::max<int64_t>(got, 0));
     };
 
@@ -255,7 +257,25 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
     }
     else
     {
-        next = startFrame + readAt(startFrame, frames, 0);
+        const uint64_t got = readAt(startFrame, frames, 0);
+        next = startFrame + got;
+        // Past the sound's end the window holds its last frame, as reads from memory give it: the
+        // interpolation near a voice's end reads a frame or two there, and must not hear what an
+        // earlier note left in the buffer.
+        const uint64_t soundEnds = startFrame < lengthInFrames ? lengthInFrames - startFrame : 0;
+        if (soundEnds < frames && lengthInFrames > 0)
+        {
+            auto* bytes = static_cast<uint8_t*>(dest);
+            const auto frameBytes = static_cast<size_t>(width * valueBytes);
+            uint8_t last[2 * sizeof(float)] = {};
+            bool haveLast = got == soundEnds && got > 0;
+            if (haveLast)
+                std::memcpy(last, bytes + (got - 1) * frameBytes, frameBytes);
+            else
+                haveLast = readAt(lengthInFrames - 1, 1, 0, last) == 1;
+            for (uint64_t column = soundEnds; haveLast && column < frames; ++column)
+                std::memcpy(bytes + column * frameBytes, last, frameBytes);
+        }
     }
 
     soundFile->close();

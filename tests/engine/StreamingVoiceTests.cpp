@@ -202,6 +202,64 @@ TEST(StreamingVoice, ALoopPlaysFromDiskExactlyAsFromMemoryWhereverItEnds)
     }
 }
 
+// A short sound ends inside a stream buffer; at a step below one frame the Mid and High kernels
+// read a frame or two past its end there, which memory reads give as its last frame. What an
+// earlier note left in that buffer must not be heard instead.
+TEST(StreamingVoice, ANoteEndingInsideABufferReadsPastItsEndAsFromMemory)
+{
+    for (int32_t interpolation : {interpolationMid, interpolationHigh})
+    {
+        SCOPED_TRACE(interpolation);
+        TempFolder folder;
+        TempFolder shortFolder;
+        const std::string longWav = writeRampWav(folder, 2000);
+        const std::string shortWav = writeRampWav(shortFolder, 140);
+
+        MInstrument memory;
+        memory.record.diskStreaming = 0;
+        memory.record.polyphony = 1;
+        memory.record.interpolation = interpolation;
+        memory.buildVoices();
+        MSample fromMemory(&memory, shortWav, nullptr, 0);
+        ASSERT_TRUE(fromMemory.loaded);
+        fromMemory.record.attack = 0.0f;
+        fromMemory.record.ignoreVelocity = 1;
+        fromMemory.record.rootKey = 60;
+        fromMemory.updateDerived();
+        MVoice& memoryVoice = *memory.voices.at(0);
+
+        StreamingFixture f(64);
+        f.instrument.record.interpolation = interpolation;
+        MSample& earlier = f.load(longWav);
+        ASSERT_TRUE(f.voice().startNote(&earlier, 60, 100, 0));
+        f.play(300);
+        f.voice().stop();
+        auto shortSample = std::make_unique<MSample>(&f.instrument, shortWav, nullptr, 0);
+        ASSERT_TRUE(shortSample->loaded);
+        shortSample->record = fromMemory.record;
+        shortSample->updateDerived();
+
+        // Five semitones down: 0.75 frames per output sample, to the end at frame 139.
+        ASSERT_TRUE(f.voice().startNote(shortSample.get(), 55, 100, 0));
+        ASSERT_TRUE(memoryVoice.startNote(&fromMemory, 55, 100, 0));
+        int played = 0;
+        while (f.voice().isPlaying() && played < 1000)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            float memoryLeft = 0.0f;
+            f.voice().renderFrame(left, right);
+            memoryVoice.renderFrame(memoryLeft, right);
+            ASSERT_EQ(left, memoryLeft) << "output sample " << played;
+            ++played;
+        }
+        EXPECT_GT(played, 180);
+        EXPECT_FALSE(memoryVoice.isPlaying());
+        // Samples go only while the instrument is suspended, when no refill can be reading them.
+        f.instrument.setSuspended(true);
+    }
+}
+
 TEST(StreamingVoice, InterpolationAcrossAPartBoundaryUsesBothParts)
 {
     TempFolder folder;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using testfiles::rampValue;
@@ -124,7 +125,10 @@ struct WindowCase
     int32_t bufferFrames;
     uint64_t startFrame;
     uint64_t next;
-    std::vector<FrameRun> runs; // the rest of the window stays as it was
+    std::vector<FrameRun> runs;
+    // The rest of the window holds the sound's last frame, as reads from memory give past the end;
+    // otherwise it stays as it was.
+    bool reachesPastTheSound = false;
 };
 } // namespace
 
@@ -164,9 +168,17 @@ TEST(SampleFrames, WindowsFollowTheLoopWithoutEverLeavingTheSoundOrTheDestinatio
          {{100, 10, 2}, {100, 5}}},
         {"loop of no length", loopModeLoop, 150, 150, 50, 140, 190, {{140, 50}}},
         {"loop mode above 2 wraps too", 7, 100, 200, 50, 190, 140, {{190, 10}, {100, 40}}},
-        {"reaches the end of the sound", loopModeNone, 0, 0, 50, 2980, 3000, {{2980, 20}}},
-        {"starts beyond the sound", loopModeNone, 0, 0, 50, 5000, 5000, {}},
-        {"starts far beyond any file", loopModeNone, 0, 0, 50, ~uint64_t{0} - 10, ~uint64_t{0} - 10, {}},
+        {"reaches the end of the sound", loopModeNone, 0, 0, 50, 2980, 3000, {{2980, 20}}, true},
+        {"starts beyond the sound", loopModeNone, 0, 0, 50, 5000, 5000, {}, true},
+        {"starts far beyond any file",
+         loopModeNone,
+         0,
+         0,
+         50,
+         ~uint64_t{0} - 10,
+         ~uint64_t{0} - 10,
+         {},
+         true},
     };
 
     TempFolder folder;
@@ -192,7 +204,27 @@ TEST(SampleFrames, WindowsFollowTheLoopWithoutEverLeavingTheSoundOrTheDestinatio
             for (uint64_t t = 0; t < run.times; ++t)
                 for (uint64_t i = 0; i < run.count; ++i)
                     expected[at++] = static_cast<int16_t>(rampValue(run.from + i, 0));
+        while (c.reachesPastTheSound && at < static_cast<size_t>(c.bufferFrames))
+            expected[at++] = static_cast<int16_t>(rampValue(soundFrames - 1, 0));
         EXPECT_EQ(window, expected);
+    }
+}
+
+// What a window holds past the sound's end must not depend on what the buffer held before: the
+// interpolation of a voice near its end reads a frame or two there.
+TEST(SampleFrames, AWindowPastTheSoundsEndHoldsItsLastFrameWhateverTheBufferHeld)
+{
+    SampleFixture f(true, 64);
+    MSample s(&f.instrument, f.wav(testfiles::rampAudio(140, 2)), nullptr, 0);
+    ASSERT_TRUE(s.loaded);
+
+    std::vector<int16_t> window(2 * 64, untouched);
+    EXPECT_EQ(s.readWindow(128, window.data()), 140u);
+    for (size_t column = 0; column < 64; ++column)
+    {
+        const uint64_t frame = std::min<uint64_t>(128 + column, 139);
+        EXPECT_EQ(window[2 * column], rampValue(frame, 0)) << "column " << column;
+        EXPECT_EQ(window[2 * column + 1], rampValue(frame, 1)) << "column " << column;
     }
 }
 
