@@ -2,7 +2,14 @@
 
 // Fixed sizes, limits, defaults and texts of the sound engine, in one place.
 
+#include <cfloat>
 #include <cstdint>
+
+// Block rendering gives the per-sample renderer's output to the bit only where every float and
+// double operation is rounded to its own type, as SSE arithmetic does. Arithmetic kept wider
+// between operations (x87's) rounds a chain of sums differently from the same sums stored each
+// time: the engine is not built that way.
+static_assert(FLT_EVAL_METHOD == 0, "the engine must be compiled for SSE arithmetic (-msse2 -mfpmath=sse)");
 
 namespace engine
 {

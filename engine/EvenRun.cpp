@@ -1,5 +1,7 @@
 #include "EvenRun.h"
 
+#include "EngineConfig.h" // every sum rounded to double, which the grid argument needs
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -8,7 +10,6 @@ namespace
 {
 constexpr int mantissaBits = DBL_MANT_DIG - 1;
 constexpr uint64_t exponentBias = 1023;
-constexpr bool sumsRoundToDouble = FLT_EVAL_METHOD == 0;
 constexpr uint64_t exponentMask = 0x7ff;
 
 // Powers of two and exponents straight from the bits: a voice asks for a run once or twice a span.
@@ -54,9 +55,6 @@ int32_t countBelow(double start, double step, int32_t most, double limit) noexce
 
 EvenRun evenRun(double start, double increment, int32_t most) noexcept
 {
-    // Sums kept wider than double (x87 arithmetic) are rounded twice and follow no single grid.
-    if (!sumsRoundToDouble)
-        return {};
     if (most <= 0 || !(start >= 1.0 && start < 0x1p1000) || !(increment > 0.0))
         return {};
 

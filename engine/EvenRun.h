@@ -14,8 +14,8 @@ struct EvenRun
     // What every sum adds once rounded; positions start + k x step are exact for k up to count.
     double step = 0.0;
     // How many sums ahead (at most the number asked for) the positions are known that way; 0 when
-    // they are not (a start below 1, an increment that does not move it or lands halfway, a power
-    // of two right ahead, or arithmetic wider than double).
+    // they are not (a start below 1, an increment that does not move it or lands halfway, or a
+    // power of two right ahead).
     int32_t count = 0;
 };
 
