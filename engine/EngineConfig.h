@@ -3,6 +3,7 @@
 // Fixed sizes, limits, defaults and texts of the sound engine, in one place.
 
 #include <cfloat>
+#include <chrono>
 #include <cstdint>
 
 // Block rendering gives the per-sample renderer's output to the bit only where every float and
@@ -36,6 +37,12 @@ inline constexpr const char* defaultGroupName = "Default Group";
 // Queued MIDI events per block. The queues are allocated once so that posting from the audio
 // thread never allocates; events beyond this many in one block are dropped.
 inline constexpr int eventQueueCapacity = 8192;
+
+// The streaming thread looks for refill requests this often while there is work, and sleeps
+// until woken after this many looks in a row find none: longer than a stream buffer of the
+// default size lasts, so that voices streaming at their usual pace never find it asleep.
+inline constexpr std::chrono::milliseconds streamingLookInterval{4};
+inline constexpr int streamingIdleLooksBeforeSleep = 250;
 
 // Block rendering goes through a block in spans of at most this many samples: the arrays of
 // per-sample modulation and each voice's scratch are this long.

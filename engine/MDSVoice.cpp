@@ -193,6 +193,9 @@ void MDSVoice::waitForRefills()
         if (!refillsOutstanding())
             break;
         askForService();
+        // The audio thread waits for the pass here anyway: the streaming thread need not finish
+        // its look first.
+        streaming::requestServiceNow();
         completedReads.wait(seen, std::memory_order_acquire);
     }
 }

@@ -156,6 +156,8 @@ public:
     std::unique_ptr<MFileStream> embeddedStream;
 
 private:
+    // Queues an event, placing one with offset -1 at this moment of the block being rendered.
+    void postEvent(MEvent e);
     // Unlocked forms for callers that hold activeGroupsLock; they return whether the list changed.
     bool addActiveGroup(MGroup* group);
     bool removeActiveGroup(MGroup* group);

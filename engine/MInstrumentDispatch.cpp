@@ -33,6 +33,27 @@ bool isNoteOff(uint8_t status, uint8_t data2)
 {
     return status == statusNoteOff || (status == statusNoteOn && data2 == 0);
 }
+
+// Controllers that a reset leaves as they are.
+bool keptOnControllerReset(int number)
+{
+    switch (number)
+    {
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 40:
+    case 43:
+    case 89:
+    case 91:
+    case 121:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 void MInstrument::postMidiEvent(int32_t status, int32_t channel, int32_t data1, int32_t data2,
@@ -47,8 +68,14 @@ void MInstrument::postMidiEvent(int32_t status, int32_t channel, int32_t data1, 
     e.status = static_cast<uint8_t>((status & 0xf0) | (channel & 0x0f));
     e.data1 = static_cast<uint8_t>(data1);
     e.data2 = static_cast<uint8_t>(data2);
+    e.kind = MEvent::midiMessage;
     e.sampleOffset = sampleOffset;
+    postEvent(e);
+}
 
+void MInstrument::postEvent(MEvent e)
+{
+    const int32_t sampleOffset = e.sampleOffset;
     const double time = sampleOffset == -1 ? now() : 0.0;
     const float rate = relaxedLoad(sampleRate);
 
@@ -107,6 +134,14 @@ int32_t MInstrument::nextDispatchSample(int32_t sampleIndex, int32_t numSamples)
 
 void MInstrument::handleEvent(const MEvent& e)
 {
+    if (e.kind == MEvent::controllerReset)
+    {
+        for (int number = 0; number < engine::controllerCount; ++number)
+            if (!keptOnControllerReset(number))
+                handleEvent({statusController, static_cast<uint8_t>(number), 0, MEvent::midiMessage, 0});
+        return;
+    }
+
     const auto status = static_cast<uint8_t>(e.status & 0xf0);
     const auto channel = static_cast<uint8_t>(e.status & 0x0f);
     const uint8_t d1 = e.data1;

@@ -16,27 +16,6 @@
 
 namespace
 {
-// Controllers that a reset leaves as they are.
-bool keptOnReset(int number)
-{
-    switch (number)
-    {
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-    case 11:
-    case 40:
-    case 43:
-    case 89:
-    case 91:
-    case 121:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // trunc(rate x 256 / sampleRate x 2^24) in single precision, modulo 2^32; no rate a file or
 // a knob can hold makes the conversion undefined.
 uint32_t lfoIncrementFor(float rate, float sampleRate)
@@ -92,9 +71,9 @@ void MInstrument::setPitchBendAmount(float amount)
 
 void MInstrument::resetControllers()
 {
-    for (int number = 0; number < engine::controllerCount; ++number)
-        if (!keptOnReset(number))
-            postMidiEvent(0xb0, 0, number, 0, -1);
+    // One event, due now, that dispatches the reset's controller messages in ascending order: from
+    // the audio thread (controller 121) a queue entry each would be a hundred and more.
+    postEvent({0xb0, 0, 0, MEvent::controllerReset, -1});
 }
 
 void MInstrument::updatePanGains(float panValue)

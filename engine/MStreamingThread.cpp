@@ -1,5 +1,7 @@
 #include "MStreamingThread.h"
 
+#include "EngineConfig.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -24,6 +26,12 @@ struct StreamingState
     // Made once and never replaced, so that the audio thread can release it without a lock.
     std::counting_semaphore<maxWakeCount> wakeSemaphore{0};
     std::atomic<int> wakeCount{0}; // releases not yet taken, kept within the semaphore's maximum
+    // Set by every request and taken by the pass that serves it (any thread, then the streaming
+    // thread).
+    std::atomic<bool> workRequested{false};
+    // Set by the streaming thread before it sleeps until woken; whoever takes it back wakes it.
+    std::atomic<bool> sleeping{false};
+    std::atomic<uint64_t> sleeps{0};
     std::atomic<bool> quitRequested{false};
     std::thread thread;
 };
@@ -34,17 +42,58 @@ StreamingState& state()
     return s;
 }
 
+void wake(StreamingState& s) noexcept
+{
+    // A release past the semaphore's maximum is not allowed; pending ones wake the thread as well.
+    if (s.wakeCount.fetch_add(1, std::memory_order_relaxed) < maxWakeCount)
+        s.wakeSemaphore.release();
+    else
+        s.wakeCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void taken(StreamingState& s) noexcept
+{
+    s.wakeCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Sleeps until woken, unless work or the end came meanwhile. The flags are sequentially
+// consistent on both sides: either the thread sees the request, or the requester sees the thread
+// asleep and wakes it.
+void sleepUntilWoken(StreamingState& s)
+{
+    s.sleeping.store(true, std::memory_order_seq_cst);
+    if (!s.workRequested.load(std::memory_order_seq_cst) && !s.quitRequested.load(std::memory_order_seq_cst))
+    {
+        s.sleeps.fetch_add(1, std::memory_order_relaxed);
+        s.wakeSemaphore.acquire();
+        taken(s);
+    }
+    s.sleeping.store(false, std::memory_order_seq_cst);
+}
+
 void streamingThreadMain(StreamingState& s)
 {
-    for (;;)
+    int idleLooks = 0;
+    while (!s.quitRequested.load(std::memory_order_seq_cst))
     {
-        s.wakeSemaphore.acquire();
-        s.wakeCount.fetch_sub(1, std::memory_order_relaxed);
-        if (s.quitRequested.load())
-            return;
-        std::lock_guard<std::mutex> guard(s.registryLock);
-        for (auto* client : s.clientRegistry)
-            client->serviceStreams();
+        if (s.workRequested.exchange(false, std::memory_order_seq_cst))
+        {
+            std::lock_guard<std::mutex> guard(s.registryLock);
+            for (auto* client : s.clientRegistry)
+                client->serviceStreams();
+            idleLooks = 0;
+        }
+        else if (idleLooks < engine::streamingIdleLooksBeforeSleep)
+        {
+            ++idleLooks;
+            if (s.wakeSemaphore.try_acquire_for(engine::streamingLookInterval))
+                taken(s);
+        }
+        else
+        {
+            sleepUntilWoken(s);
+            idleLooks = 0;
+        }
     }
 }
 } // namespace
@@ -77,13 +126,11 @@ void unregisterClient(VRQThreadClient* client)
         s.clientRegistry.erase(found);
         if (!s.clientRegistry.empty())
             return;
-        s.quitRequested.store(true);
+        s.quitRequested.store(true, std::memory_order_seq_cst);
         finished = std::move(s.thread);
     }
-    // The last instrument stops the thread; a release past the semaphore's maximum is not allowed,
-    // but a quitting thread needs only one wake-up and pending ones serve as well.
-    if (s.wakeCount.fetch_add(1) < maxWakeCount)
-        s.wakeSemaphore.release();
+    // The last instrument stops the thread, wherever it waits.
+    wake(s);
     if (finished.joinable())
         finished.join();
 }
@@ -91,10 +138,16 @@ void unregisterClient(VRQThreadClient* client)
 void requestService() noexcept
 {
     auto& s = state();
-    if (s.wakeCount.fetch_add(1, std::memory_order_relaxed) < maxWakeCount)
-        s.wakeSemaphore.release();
-    else
-        s.wakeCount.fetch_sub(1, std::memory_order_relaxed);
+    s.workRequested.store(true, std::memory_order_seq_cst);
+    if (s.sleeping.load(std::memory_order_seq_cst) && s.sleeping.exchange(false, std::memory_order_seq_cst))
+        wake(s);
+}
+
+void requestServiceNow() noexcept
+{
+    auto& s = state();
+    s.workRequested.store(true, std::memory_order_seq_cst);
+    wake(s);
 }
 
 bool isRunning()
@@ -109,5 +162,10 @@ int clientCount()
     auto& s = state();
     std::lock_guard<std::mutex> guard(s.registryLock);
     return static_cast<int>(s.clientRegistry.size());
+}
+
+uint64_t sleepCount()
+{
+    return state().sleeps.load(std::memory_order_relaxed);
 }
 } // namespace streaming

@@ -372,7 +372,7 @@ TEST_F(ModulationTest, ResetControllersZeroesAllButTheMixerControllers)
 
     engine.controller(121, 0);
     engine.render(1);
-    EXPECT_EQ(instrument.pendingEvents.size(), 118);
+    EXPECT_EQ(instrument.pendingEvents.size(), 1) << "the reset waits for the next block as one event";
     engine.render(1);
     EXPECT_FALSE(instrument.sustainDown);
     EXPECT_TRUE(engine.voice(0).isReleasing());

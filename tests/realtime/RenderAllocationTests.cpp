@@ -11,6 +11,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "engine/MStreamingThread.h"
 #include "engine/MVoice.h"
 #include "engine/Relaxed.h"
 #include "tools/pack/WavWriter.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -237,7 +239,7 @@ TEST(RenderRealtime, BusyRenderingAllocatesFreesAndLocksNothing)
 
     // The first blocks warm up anything lazily initialised outside the engine (clocks, tables).
     busy.hostBlock(0);
-    allocations = releases = mutexLocks = 0;
+    allocations = releases = mutexLocks = systemCalls = 0;
 
     counting = true;
     for (int block = 1; block < 600; ++block)
@@ -250,6 +252,7 @@ TEST(RenderRealtime, BusyRenderingAllocatesFreesAndLocksNothing)
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_EQ(releases.load(), 0);
     EXPECT_EQ(mutexLocks.load(), 0);
+    EXPECT_EQ(systemCalls.load(), 0);
 
     // The scenario really was busy: all voices sounded, some were stolen, groups switched and
     // settings were applied.
@@ -330,6 +333,15 @@ public:
         clock.ms = clock.ms + blockSize * 1000.0 / 44100.0;
     }
 
+    // Until the streaming thread has done every refill the sounding voices asked for, so that the next
+    // block's requests find it waiting for work, as they do in real time when it keeps up.
+    void waitUntilRefilled() const
+    {
+        for (const auto& voice : instrument.voices)
+            while (voice->isPlaying() && static_cast<const MDSVoice&>(*voice).pendingReads.load() > 0)
+                std::this_thread::yield();
+    }
+
     static constexpr int blockSize = 128;
 
     SharedClock clock;
@@ -342,40 +354,52 @@ public:
 } // namespace
 
 // The same for voices that stream from disk while the streaming thread reads for them: requests
-// for refills, entering buffers and (in real time) underruns cost the audio thread nothing.
-TEST(RenderRealtime, StreamingVoicesAllocateFreeAndLockNothingWhileTheThreadReads)
+// for refills, entering buffers and (in real time) underruns cost the audio thread nothing, not
+// even a call into the kernel to wake the streaming thread.
+TEST(RenderRealtime, StreamingVoicesAllocateFreeLockAndCallTheSystemForNothingWhileTheThreadReads)
 {
     TempFolder folder;
     StreamingInstrument streaming(folder);
     streaming.hostBlock(0);
-    allocations = releases = mutexLocks = 0;
+    allocations = releases = mutexLocks = systemCalls = 0;
+    const uint64_t sleepsBefore = streaming::sleepCount();
 
-    counting = true;
     for (int block = 1; block < 1500; ++block)
+    {
+        counting = true;
         streaming.hostBlock(block);
-    counting = false;
+        counting = false;
+        if (block % 10 == 0)
+            streaming.waitUntilRefilled();
+    }
 
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_EQ(releases.load(), 0);
     EXPECT_EQ(mutexLocks.load(), 0);
+    // Only a streaming thread asleep after a time without work is woken through the kernel; kept
+    // busy by these voices, it never sleeps so.
+    EXPECT_LE(systemCalls.load(), static_cast<long>(streaming::sleepCount() - sleepsBefore));
 
     // The voices really streamed: they played past their heads, and the thread read for them.
     EXPECT_GT(streaming.voicesPastTheirHead, 1000);
     EXPECT_GT(streaming.instrument.streamBytesRead.load(), 100000u);
 }
 
-TEST(RenderRealtime, CountersSeeAllocationsAndLocks)
+TEST(RenderRealtime, CountersSeeAllocationsLocksAndSystemCalls)
 {
-    // The test above proves nothing if the replacements are not the ones in use.
+    // The tests above prove nothing if the replacements are not the ones in use.
     std::mutex mutex;
-    allocations = releases = mutexLocks = 0;
+    std::counting_semaphore<4> semaphore{0};
+    allocations = releases = mutexLocks = systemCalls = 0;
     counting = true;
     void* p = ::operator new(16);
     ::operator delete(p);
     mutex.lock();
+    semaphore.release(); // from 0: wakes whoever may wait, through the kernel
     counting = false;
     mutex.unlock();
     EXPECT_EQ(allocations.load(), 1);
     EXPECT_EQ(releases.load(), 1);
     EXPECT_EQ(mutexLocks.load(), 1);
+    EXPECT_EQ(systemCalls.load(), 1);
 }

@@ -1,5 +1,6 @@
-// Replaces the global operator new and delete and the pthread mutex lock of a test program with
-// versions that count, on the threads that set `counting`, what they allocate, free and lock.
+// Replaces the global operator new and delete, the pthread mutex lock and syscall of a test program
+// with versions that count, on the threads that set `counting`, what they allocate, free, lock and
+// ask of the system.
 
 #include "RealtimeCounters.h"
 
@@ -7,6 +8,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <new>
 
@@ -16,6 +18,7 @@ thread_local bool counting = false;
 std::atomic<long> allocations{0};
 std::atomic<long> releases{0};
 std::atomic<long> mutexLocks{0};
+std::atomic<long> systemCalls{0};
 } // namespace realtimecounters
 
 using namespace realtimecounters;
@@ -50,6 +53,13 @@ using MutexLock = int (*)(pthread_mutex_t*);
 MutexLock realMutexLock()
 {
     static const auto real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return real;
+}
+
+using SystemCall = long (*)(long, ...);
+SystemCall realSyscall()
+{
+    static const auto real = reinterpret_cast<SystemCall>(dlsym(RTLD_NEXT, "syscall"));
     return real;
 }
 } // namespace
@@ -137,4 +147,19 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
     if (counting)
         ++mutexLocks;
     return realMutexLock()(mutex);
+}
+
+// The calls that go through here (the futex waits and wakes of atomics and semaphores) take at most
+// six word-sized arguments, which are passed on as they came.
+extern "C" long syscall(long number, ...) noexcept
+{
+    if (counting)
+        ++systemCalls;
+    va_list arguments;
+    va_start(arguments, number);
+    long words[6];
+    for (long& word : words)
+        word = va_arg(arguments, long);
+    va_end(arguments);
+    return realSyscall()(number, words[0], words[1], words[2], words[3], words[4], words[5]);
 }
