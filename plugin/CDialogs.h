@@ -4,23 +4,43 @@
 // wait cursor. Called on the message thread only. The plug-in uses the desktop's (CNativeDialogs);
 // tests and the render tool give their own. The editor's questions answer nothing unless a
 // subclass says otherwise.
+//
+// The processor's questions and messages never wait for the user: they open their dialog and
+// return, so that nothing the processor does sits in a nested message loop that a host could
+// delete the plug-in from.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+// A question on the screen. Destroying it closes its dialog, and its answer is then never given.
+// Destroyed on the message thread, or by a thread holding the message manager's lock.
+class CQuestion
+{
+public:
+    virtual ~CQuestion() = default;
+};
 
 class CDialogs
 {
 public:
+    using FolderAnswer = std::function<void(std::optional<juce::File>)>;
+
     virtual ~CDialogs() = default;
 
     // Whether anybody can answer at all: false where no window can open.
     virtual bool canAsk() = 0;
 
-    // A folder the user picked, or nothing when the chooser was cancelled. Modal.
-    virtual std::optional<juce::File> chooseFolder(const juce::String& title, const juce::File& start) = 0;
+    // Opens a folder chooser and returns at once. answered is called later on the message thread,
+    // never from inside this call, with the folder the user picked, or nothing when the chooser was
+    // cancelled; not at all once the question has been destroyed. Null when nothing was asked.
+    virtual std::unique_ptr<CQuestion> askForFolder(const juce::String& title, const juce::File& start,
+                                                    FolderAnswer answered) = 0;
 
-    // A message with one OK button. Modal.
+    // A message with one OK button, shown without waiting for it to be read. It stays until the
+    // user closes it or these dialogs are destroyed.
     virtual void showMessage(const juce::String& title, const juce::String& text) = 0;
 
     virtual void showWaitCursor(bool shown) = 0;

@@ -9,9 +9,9 @@ class CNoDialogs : public CDialogs
 {
 public:
     bool canAsk() override { return false; }
-    std::optional<juce::File> chooseFolder(const juce::String&, const juce::File&) override
+    std::unique_ptr<CQuestion> askForFolder(const juce::String&, const juce::File&, FolderAnswer) override
     {
-        return std::nullopt;
+        return nullptr;
     }
     void showMessage(const juce::String&, const juce::String&) override {}
     void showWaitCursor(bool) override {}

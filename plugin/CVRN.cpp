@@ -23,7 +23,7 @@ CVRN::CVRN() : CVRN(CVRNSetup{}) {}
 CVRN::CVRN(CVRNSetup setup)
     : juce::AudioProcessor(makeBusesProperties()), juce::Thread(plugin::loadingThreadName),
       dialogs(setup.dialogs != nullptr ? std::move(setup.dialogs) : std::make_unique<CNativeDialogs>()),
-      messageThreadPickUpTimeout(setup.messageThreadPickUpTimeout), gate([this] { handover.wake(); })
+      gate([this] { loaderQuestion.wake(); })
 {
     openSettings(setup.settingsFile);
 
@@ -47,18 +47,30 @@ CVRN::CVRN(CVRNSetup setup)
     makeDefaultLookAndFeel(lookAndFeel);
 
     instrument.delegate = this;
+    // The host may be creating the plug-in only to look at it: this load shows no window, and a
+    // question it has waits for an editor.
     if (!libraryFiles.isEmpty())
         requestInstrumentLoad(0, {}, false, true);
+    constructing = false;
 }
 
 CVRN::~CVRN()
 {
-    // The running read stops at its next progress report, and a question it is waiting to put to
-    // the user is withdrawn. The members go only once the thread has really ended.
+    {
+        const std::lock_guard<std::mutex> guard(lifetime->lock);
+        lifetime->alive = false;
+    }
+    // The running read stops at its next progress report, a search it runs at its next file, and
+    // a question it is waiting for is withdrawn and its dialog closed. The members go only once
+    // the thread has really ended.
+    destroying = true;
     signalThreadShouldExit();
-    handover.wake();
+    loaderQuestion.withdrawForGood();
     stopThread(-1);
 
+    editorCatchUp.cancelPendingUpdate();
+    deleteOnMessageThread(std::move(deferredQuestionDialog));
+    deleteOnMessageThread(std::move(dialogs));
     if (settings != nullptr)
         settings->saveIfNeeded();
     settings.reset();
@@ -95,7 +107,28 @@ const juce::String CVRN::getName() const
 
 void CVRN::prepareToPlay(double sampleRate, int)
 {
-    instrument.setSampleRate(static_cast<float>(sampleRate));
+    // Hosts call this without the callback lock, also while a load replaces the groups whose
+    // samples the rate reaches: it is applied where no load runs.
+    hostSampleRate = sampleRate;
+    sampleRateWaiting = true;
+    applyWaitingSampleRate();
+}
+
+void CVRN::applyWaitingSampleRate()
+{
+    // Whoever holds the gate applies the rate when it leaves (exitGate), and a load before it
+    // resumes processing.
+    if (!sampleRateWaiting || !gate.tryEnter())
+        return;
+    if (sampleRateWaiting.exchange(false))
+        instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
+    exitGate();
+}
+
+void CVRN::exitGate()
+{
+    gate.exit();
+    applyWaitingSampleRate();
 }
 
 void CVRN::releaseResources() {}
@@ -104,6 +137,8 @@ void CVRN::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
 {
     const bool offline = isNonRealtime();
     instrument.offlineRendering.store(offline, std::memory_order_relaxed);
+    if (voiceReleaseWanted.load(std::memory_order_relaxed) && voiceReleaseWanted.exchange(false))
+        instrument.releaseAllVoices();
     const bool showNotes = !offline && hostNotes.isListening();
 
     for (const auto event : midi)
@@ -140,7 +175,9 @@ bool CVRN::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void CVRN::reset()
 {
-    instrument.releaseAllVoices();
+    // Hosts call this on any thread, the audio thread included, without the callback lock, also
+    // while a load replaces the voices: the audio thread releases them before its next block.
+    voiceReleaseWanted = true;
 }
 
 juce::AudioProcessorEditor* CVRN::createEditor()

@@ -9,15 +9,19 @@
 //
 // Threads: the host's audio thread calls processBlock; the message thread owns the editor, shows
 // dialogs and reads and resets outputPeaks; the loading thread runs asynchronous loads with
-// processing suspended; hosts call state and program functions on threads of their choice.
+// processing suspended; hosts call state and program functions, prepareToPlay and reset on
+// threads of their choice. Only a load on the loading thread waits for the user's answer to a
+// question; any other load may be running on a thread the message thread waits for, and leaves
+// its question for the editor to ask once it is done.
 
 #include "CDialogs.h"
 #include "CEditorDelegate.h"
 #include "CVRNSetup.h"
 #include "HostNoteQueue.h"
 #include "LoadGate.h"
-#include "MessageThreadHandover.h"
+#include "MessageThread.h"
 #include "OutputPeaks.h"
+#include "PendingQuestion.h"
 #include "PluginConfig.h"
 
 #include "engine/MInstrument.h"
@@ -28,6 +32,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CVRN : public juce::AudioProcessor, public juce::ListBoxModel, public VRQDelegate, public juce::Thread
@@ -83,6 +88,7 @@ public:
 
     // The file to use for a sample that could not be opened: found below its expected folder,
     // below the remembered folder, or below a folder the user picks; empty when none is found.
+    // Called on the thread of the load; only the loading thread asks the user.
     juce::String relocateSample(const juce::String& missingPath);
 
     // Lays the pending saved state over the instrument and discards it. Called with loads held off.
@@ -107,7 +113,7 @@ public:
     // False when a load is running: the caller then leaves the instrument alone, and the load's
     // end lets the editor catch up. Every successful call is paired with releaseInstrument.
     bool tryHoldInstrument() { return gate.tryEnter(); }
-    void releaseInstrument() { gate.exit(); }
+    void releaseInstrument() { exitGate(); }
 
     // The instrument's active groups, in the order they were activated, read while neither the
     // audio thread nor a load can change them. Message thread, with the instrument held.
@@ -170,8 +176,29 @@ private:
         CVRN& owner;
     };
 
+    // Lets the message thread run code of this processor's, but not once it has begun to go:
+    // held by that code while it runs, and by the destructor while it marks the end.
+    struct Lifetime
+    {
+        std::mutex lock;
+        bool alive = true;
+    };
+
+    // A question a load could not ask (it ran on another thread than the loading thread), asked
+    // once an editor is open and no newer load was asked for.
+    struct DeferredQuestion
+    {
+        juce::String fileName;
+        juce::String searchPath;
+        uint64_t serial = 0; // of the request whose read left the sample out
+    };
+
     static BusesProperties makeBusesProperties();
     void openSettings(const juce::File& settingsFile);
+
+    // Leaves the gate, and applies a sample rate the host gave while it was held.
+    void exitGate();
+    void applyWaitingSampleRate();
 
     void requestLoad(int index, juce::String path, bool force, bool synchronous,
                      std::unique_ptr<juce::MemoryBlock> state);
@@ -179,9 +206,16 @@ private:
     void startLoader();
     void loadHoldingGate(juce::String path);
     void applyPendingStateNow();
-    bool canWaitForMessageThread() const;
+    bool onLoadingThread() const;
+    bool loaderShouldGiveUp() const;
+    bool searchShouldStop() const;
     std::optional<juce::File> askForSampleFolder(const juce::String& fileName,
                                                  const juce::String& searchPath);
+    void rememberMissingFolder(const juce::File& folder);
+    void askDeferredQuestion();
+    void reloadKeepingSettings(uint64_t serial);
+    void setPendingState(std::unique_ptr<juce::MemoryBlock> state);
+    void applyPendingStateOf(uint64_t serial);
     juce::String fileNameToSave() const;
     juce::String savedInstrumentPath(const juce::String& fileName) const;
 
@@ -191,13 +225,22 @@ private:
     void finishLoadOnMessageThread();
 
     std::unique_ptr<CDialogs> dialogs;
-    const std::chrono::milliseconds messageThreadPickUpTimeout;
+    const std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+    std::atomic<bool> constructing{true};
+    std::atomic<bool> destroying{false};
+
+    // The host's sample rate, waiting to be applied where no load runs; and a reset, waiting for
+    // the audio thread's next block. Written on the host's threads.
+    std::atomic<double> hostSampleRate{0.0};
+    std::atomic<bool> sampleRateWaiting{false};
+    std::atomic<bool> voiceReleaseWanted{false};
 
     // Guards the request fields below.
     juce::CriticalSection requestLock;
     juce::String currentInstrumentPath;
     int currentInstrumentIndex = -1;
     std::unique_ptr<juce::MemoryBlock> pendingState;
+    uint64_t pendingStateSerial = 0; // the request it belongs to
     LoaderPhase loaderPhase = LoaderPhase::idle;
     // Accepted requests, and the newest of them that a read has taken its path from: the loading
     // thread reads nothing when a synchronous load has already served its request.
@@ -205,10 +248,12 @@ private:
     uint64_t readSerial = 0;
     bool readAgain = false; // a load asked for from inside the running one, read when it ends
     juce::StringArray missingSamples;
+    std::optional<DeferredQuestion> deferredQuestion;
 
     LoadGate gate;
-    MessageThreadHandover handover;
-    std::atomic<bool> messageThreadUnreachable{false}; // for the rest of the running load
+    PendingQuestion loaderQuestion;
+    // The deferred question on the screen (message thread).
+    std::unique_ptr<CQuestion> deferredQuestionDialog;
 
     std::mutex editorLock; // held while the loading thread reports progress to the editor
     std::atomic<CEditorDelegate*> editor{nullptr};

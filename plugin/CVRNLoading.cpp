@@ -4,6 +4,7 @@
 #include "CVRN.h"
 
 #include "SampleSearch.h"
+#include "StateBlock.h"
 
 #include <cstring>
 
@@ -36,7 +37,11 @@ void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronou
             const juce::ScopedLock guard(requestLock);
             acceptance = accept(index, path, force);
             if (acceptance == Acceptance::accepted)
+            {
+                if (state != nullptr)
+                    setPendingState(std::move(state));
                 startLoader();
+            }
         }
         if (acceptance == Acceptance::accepted)
             tellEditorLoadAccepted();
@@ -45,20 +50,19 @@ void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronou
         return;
     }
 
-    // Asked for from inside a running load: by its own thread (a host calling back from a dialog
-    // the load shows, for instance), or on the message thread from inside a dialog the load put
-    // there. Waiting would wait for itself: the request is recorded and the running load reads it,
-    // and applies the state, when its own read is done.
-    if (gate.isHeldByCurrentThread() || (onMessageThread() && handover.isRunningFunction()))
+    // Asked for from inside a running load by its own thread (a host calling back from inside
+    // one of the load's calls, for instance). Waiting would wait for itself: the request is
+    // recorded and the running load reads it, and applies the state, when its own read is done.
+    if (gate.isHeldByCurrentThread())
     {
         Acceptance acceptance;
         {
             const juce::ScopedLock guard(requestLock);
-            if (state != nullptr)
-                pendingState = std::move(state);
             acceptance = accept(index, path, force);
             if (acceptance == Acceptance::accepted)
                 readAgain = true;
+            if (state != nullptr)
+                setPendingState(std::move(state));
         }
         if (acceptance == Acceptance::accepted)
             tellEditorLoadAccepted();
@@ -71,11 +75,11 @@ void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronou
     Acceptance acceptance;
     {
         const juce::ScopedLock guard(requestLock);
-        if (state != nullptr)
-            pendingState = std::move(state);
         acceptance = accept(index, path, force);
         if (acceptance == Acceptance::accepted)
             readSerial = requestSerial;
+        if (state != nullptr)
+            setPendingState(std::move(state));
     }
     if (acceptance == Acceptance::accepted)
     {
@@ -89,19 +93,26 @@ void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronou
     {
         applyPendingState();
     }
-    gate.exit();
+    exitGate();
     if (acceptance == Acceptance::accepted)
         tellEditorLoadFinished();
+}
+
+void CVRN::setPendingState(std::unique_ptr<juce::MemoryBlock> state)
+{
+    // For the request accepted last: the read of an earlier one leaves it alone.
+    pendingState = std::move(state);
+    pendingStateSerial = requestSerial;
 }
 
 void CVRN::applyPendingStateNow()
 {
     // From inside a running load the state waits for that load's end, which applies it.
-    if (gate.isHeldByCurrentThread() || (onMessageThread() && handover.isRunningFunction()))
+    if (gate.isHeldByCurrentThread())
         return;
     gate.enter();
     applyPendingState();
-    gate.exit();
+    exitGate();
 }
 
 CVRN::Acceptance CVRN::accept(int index, const juce::String& path, bool force)
@@ -164,26 +175,31 @@ void CVRN::run()
         loaderPhase = LoaderPhase::finishing;
         loadInProgress = false;
     }
-    gate.exit();
+    exitGate();
     tellEditorLoadFinished();
 }
 
 void CVRN::loadHoldingGate(juce::String path)
 {
-    const bool showCursor = onMessageThread() && dialogs->canAsk();
+    const bool showCursor = onMessageThread() && !constructing && dialogs->canAsk();
     if (showCursor)
         dialogs->showWaitCursor(true);
-    messageThreadUnreachable = false;
-    {
-        const juce::ScopedLock guard(requestLock);
-        missingSamples.clear();
-    }
 
+    uint64_t serial = 0;
     for (;;)
     {
+        {
+            const juce::ScopedLock guard(requestLock);
+            missingSamples.clear();
+            deferredQuestion.reset();
+            serial = readSerial;
+        }
         suspendProcessing(true);
         instrument.setSuspended(true);
         lastLoadSucceeded = instrument.loadInstrumentFile(path.toStdString());
+        // A rate the host gave during the read reaches the new samples before they play.
+        if (sampleRateWaiting.exchange(false))
+            instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
         instrument.setSuspended(false);
         suspendProcessing(false);
 
@@ -197,7 +213,7 @@ void CVRN::loadHoldingGate(juce::String path)
 
     if (showCursor)
         dialogs->showWaitCursor(false);
-    applyPendingState();
+    applyPendingStateOf(serial);
 }
 
 bool CVRN::loadProgress(float fraction, const std::string&, const std::string&)
@@ -240,13 +256,14 @@ juce::String CVRN::relocateSample(const juce::String& missingPath)
     const juce::String name = sampleFileName(missingPath);
     if (name.isEmpty())
         return {};
+    const std::function<bool()> stop = [this] { return searchShouldStop(); };
 
     // Below the folder where the file was expected, when that is a folder of this system other
     // than the root, whose walk would cover every file system, /proc and /sys included.
     const juce::String expectedFolder = missingPath.upToLastOccurrenceOf("/", false, false);
     if (missingPath.startsWithChar('/') && expectedFolder.isNotEmpty())
     {
-        const juce::String found = findFileInSearchPath(searchPathOf(juce::File(expectedFolder)), name);
+        const juce::String found = findFileInSearchPath(searchPathOf(juce::File(expectedFolder)), name, stop);
         if (found.isNotEmpty())
             return found;
     }
@@ -255,50 +272,124 @@ juce::String CVRN::relocateSample(const juce::String& missingPath)
     juce::String searchPath = settings->getValue(plugin::missingFolderKey);
     if (searchPathFolders(searchPath).isEmpty())
         searchPath = searchPathOf(juce::File::getSpecialLocation(juce::File::userHomeDirectory));
-    if (const juce::String found = findFileInSearchPath(searchPath, name); found.isNotEmpty())
+    if (const juce::String found = findFileInSearchPath(searchPath, name, stop); found.isNotEmpty())
         return found;
+
+    if (!onLoadingThread())
+    {
+        // This load may run on a thread the message thread waits for (the constructor's, a
+        // host's worker): it asks nobody, and the editor asks once the load is done.
+        const juce::ScopedLock guard(requestLock);
+        if (!deferredQuestion.has_value())
+            deferredQuestion = DeferredQuestion{name, searchPath, readSerial};
+        return {};
+    }
 
     const auto chosen = askForSampleFolder(name, searchPath);
     if (!chosen.has_value())
         return {};
-    return findFileInSearchPath(searchPathOf(*chosen), name);
+    return findFileInSearchPath(searchPathOf(*chosen), name, stop);
 }
 
 std::optional<juce::File> CVRN::askForSampleFolder(const juce::String& fileName,
                                                    const juce::String& searchPath)
 {
-    if (threadShouldExit() || isNonRealtime() || messageThreadUnreachable)
+    if (isNonRealtime())
         return std::nullopt;
-
-    std::optional<juce::File> chosen;
-    const std::function<void()> ask = [&]
+    const PendingQuestion::Open open = [&](CDialogs::FolderAnswer answered) -> std::unique_ptr<CQuestion>
     {
         if (isNonRealtime() || !dialogs->canAsk())
-            return;
-        const juce::File start = searchPathFolders(searchPath).getFirst();
-        chosen = dialogs->chooseFolder(plugin::locateSampleTitlePrefix + fileName, start);
-        if (chosen.has_value())
-            settings->setValue(plugin::missingFolderKey, searchPathOf(*chosen));
+            return nullptr;
+        return dialogs->askForFolder(plugin::locateSampleTitlePrefix + fileName,
+                                     searchPathFolders(searchPath).getFirst(), std::move(answered));
     };
-
-    if (onMessageThread())
-    {
-        ask();
-    }
-    else if (!handover.run(
-                 ask, [this] { return !canWaitForMessageThread(); }, messageThreadPickUpTimeout))
-    {
-        // Not asked. If the message thread did not take the question, it will not take the next
-        // one of this load either.
-        messageThreadUnreachable = true;
-    }
+    const auto chosen = loaderQuestion.askAndWait(open, [this] { return loaderShouldGiveUp(); });
+    if (chosen.has_value())
+        rememberMissingFolder(*chosen);
     return chosen;
 }
 
-bool CVRN::canWaitForMessageThread() const
+void CVRN::rememberMissingFolder(const juce::File& folder)
 {
-    // The message thread waiting for the gate this load holds would never take the question.
-    return !threadShouldExit() && !gate.messageThreadIsWaiting();
+    settings->setValue(plugin::missingFolderKey, searchPathOf(folder));
+}
+
+bool CVRN::onLoadingThread() const
+{
+    return juce::Thread::getCurrentThread() == this;
+}
+
+bool CVRN::loaderShouldGiveUp() const
+{
+    // Somebody waiting for the gate (the message thread, or a thread it may wait for) could never
+    // let a question be answered, and wants an instrument of its own anyway.
+    return threadShouldExit() || gate.someoneIsWaiting();
+}
+
+bool CVRN::searchShouldStop() const
+{
+    return destroying || (onLoadingThread() && loaderShouldGiveUp());
+}
+
+void CVRN::askDeferredQuestion()
+{
+    if (editor.load() == nullptr || deferredQuestionDialog != nullptr || isNonRealtime())
+        return;
+    DeferredQuestion question;
+    {
+        const juce::ScopedLock guard(requestLock);
+        if (!deferredQuestion.has_value() || deferredQuestion->serial != requestSerial || loadInProgress)
+            return;
+        question = *deferredQuestion;
+        deferredQuestion.reset();
+    }
+    if (!dialogs->canAsk())
+        return;
+
+    const std::weak_ptr<Lifetime> weakLifetime = lifetime;
+    const uint64_t serial = question.serial;
+    deferredQuestionDialog =
+        dialogs->askForFolder(plugin::locateSampleTitlePrefix + question.fileName,
+                              searchPathFolders(question.searchPath).getFirst(),
+                              [this, weakLifetime, serial](std::optional<juce::File> folder)
+                              {
+                                  const auto life = weakLifetime.lock();
+                                  if (life == nullptr)
+                                      return;
+                                  const std::lock_guard<std::mutex> guard(life->lock);
+                                  if (!life->alive)
+                                      return;
+                                  deleteSoonOnMessageThread(std::move(deferredQuestionDialog));
+                                  if (!folder.has_value())
+                                      return;
+                                  rememberMissingFolder(*folder);
+                                  reloadKeepingSettings(serial);
+                              });
+}
+
+void CVRN::reloadKeepingSettings(uint64_t serial)
+{
+    // The instrument's settings as they are now (the user may have changed them since the load)
+    // go over it again once it has been read with the samples found. A load asked for or running
+    // since the question was put makes the reload needless.
+    juce::MemoryBlock block;
+    juce::String path;
+    if (!gate.tryEnter())
+        return;
+    {
+        const juce::ScopedLock guard(requestLock);
+        if (serial == requestSerial)
+        {
+            path = currentInstrumentPath;
+            stateblock::append(block, fileNameToSave(), instrument);
+        }
+    }
+    exitGate();
+    if (path.isEmpty())
+        return;
+    const auto parts = stateblock::split(block.getData(), block.getSize());
+    requestLoad(-1, path, true, false,
+                std::make_unique<juce::MemoryBlock>(parts.remainder, parts.remainderSize));
 }
 
 juce::StringArray CVRN::getMissingSamples() const
@@ -321,8 +412,12 @@ int CVRN::getCurrentInstrumentIndex() const
 
 void CVRN::attachEditor(CEditorDelegate& newEditor)
 {
-    const std::lock_guard<std::mutex> guard(editorLock);
-    editor = &newEditor;
+    {
+        const std::lock_guard<std::mutex> guard(editorLock);
+        editor = &newEditor;
+    }
+    // A question a load left for the editor is asked once the editor has been made.
+    editorCatchUp.triggerAsyncUpdate();
 }
 
 void CVRN::detachEditor(CEditorDelegate& oldEditor)
@@ -366,6 +461,7 @@ void CVRN::catchUpEditor()
     if ((finished || accepted) && loadInProgress)
         if (auto* current = editor.load())
             current->showLoadingOverlay();
+    askDeferredQuestion();
 }
 
 void CVRN::finishLoadOnMessageThread()
@@ -375,7 +471,7 @@ void CVRN::finishLoadOnMessageThread()
         return;
     current->hideLoadingOverlay();
     current->rebuildPlayerFace();
-    // The editor may be gone once the modal box returns; it is not touched again.
     if (!lastLoadSucceeded && !isNonRealtime() && dialogs->canAsk())
         dialogs->showMessage(plugin::loadFailedTitle, plugin::loadFailedMessage);
+    askDeferredQuestion();
 }

@@ -4,11 +4,9 @@
 // their own library folder, settings file or dialogs.
 
 #include "CDialogs.h"
-#include "PluginConfig.h"
 
 #include <juce_core/juce_core.h>
 
-#include <chrono>
 #include <memory>
 
 struct CVRNSetup
@@ -20,6 +18,4 @@ struct CVRNSetup
     juce::File settingsFile;
     // The user's dialogs; null: the desktop's.
     std::unique_ptr<CDialogs> dialogs;
-    // How long a question for the user waits for the message thread to take it.
-    std::chrono::milliseconds messageThreadPickUpTimeout{plugin::messageThreadPickUpTimeoutMs};
 };

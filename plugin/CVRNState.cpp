@@ -89,3 +89,19 @@ void CVRN::applyPendingState()
     if (state != nullptr)
         stateblock::apply(instrument, static_cast<const uint8_t*>(state->getData()), state->getSize());
 }
+
+void CVRN::applyPendingStateOf(uint64_t serial)
+{
+    std::unique_ptr<juce::MemoryBlock> state;
+    {
+        const juce::ScopedLock guard(requestLock);
+        // A state for a later request waits for that request's read; one for an earlier request,
+        // whose read never came, is dropped.
+        if (pendingStateSerial <= serial)
+            state = std::move(pendingState);
+        if (pendingStateSerial < serial)
+            state.reset();
+    }
+    if (state != nullptr)
+        stateblock::apply(instrument, static_cast<const uint8_t*>(state->getData()), state->getSize());
+}

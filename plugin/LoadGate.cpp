@@ -1,25 +1,15 @@
 #include "LoadGate.h"
 
-#include "MessageThreadHandover.h"
-
-LoadGate::LoadGate(std::function<void()> onMessageThreadWaits)
-    : messageThreadWaits(std::move(onMessageThreadWaits))
-{
-}
+LoadGate::LoadGate(std::function<void()> onWaiting) : waitingStarted(std::move(onWaiting)) {}
 
 void LoadGate::enter()
 {
     if (tryEnter())
         return;
-    const bool messageThread = onMessageThread();
-    if (messageThread)
-    {
-        messageThreadWaiting = true;
-        messageThreadWaits();
-    }
+    ++waiting;
+    waitingStarted();
     gate.lock();
-    if (messageThread)
-        messageThreadWaiting = false;
+    --waiting;
     holder = std::this_thread::get_id();
 }
 

@@ -29,10 +29,6 @@ inline constexpr const char* loadFailedTitle = "Vornel";
 inline constexpr const char* loadFailedMessage = "Unable to load this instrument.";
 inline constexpr const char* locateSampleTitlePrefix = "Locate Sample Folder for ";
 inline constexpr const char* okButtonText = "OK";
-// How long a question for the user may wait for the message thread to pick it up before the load
-// goes on without asking: a message thread that does not dispatch for this long is taken to be
-// blocked, possibly on the very load that asks.
-inline constexpr int messageThreadPickUpTimeoutMs = 10000;
 
 // Saved state: the instrument file's name (at most this many bytes with its zero byte), then the
 // instrument record, the group count and the current group, then the group records.

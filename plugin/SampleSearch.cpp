@@ -17,19 +17,28 @@ juce::Array<juce::File> searchPathFolders(const juce::String& searchPath)
     return folders;
 }
 
-juce::String findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName)
+juce::String findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName,
+                                  const std::function<bool()>& shouldStop)
 {
     if (fileName.isEmpty())
         return {};
     for (const auto& folder : searchPathFolders(searchPath))
     {
         // Hidden folders are searched too; a folder linked into itself is walked once. The name is
-        // matched here rather than by the walk, which would split it at "," and ";".
-        for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles,
-                                                               juce::File::FollowSymlinks::noCycles))
+        // matched here rather than by the walk, which would split it at "," and ";". Folders are
+        // visited as entries so that the stop test comes between them too.
+        for (const auto& entry :
+             juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories,
+                                           juce::File::FollowSymlinks::noCycles))
+        {
+            if (shouldStop && shouldStop())
+                return {};
+            if (entry.isDirectory())
+                continue;
             if (entry.getFile().getFileName().matchesWildcard(fileName,
                                                               !juce::File::areFileNamesCaseSensitive()))
                 return entry.getFile().getFullPathName();
+        }
     }
     return {};
 }

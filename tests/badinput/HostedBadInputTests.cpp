@@ -7,23 +7,17 @@
 // saved states that are cut short or name them, and play the good instrument afterwards.
 
 #include "DamagedFiles.h"
+#include "HostedVst2.h"
 
 #include "support/TempFolder.h"
-
-#include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,157 +25,13 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using badinput::HostedPlugin;
 
-constexpr int blockFrames = 512;
-constexpr int noteKey = 60;
-constexpr float heard = 0.01f;
 // A load of these small files takes milliseconds; one that takes this long has hung.
 constexpr auto loadDeadline = 30s;
 // How long a load of a damaged file is given before the next program change, which would
 // otherwise replace it before it ran.
 constexpr auto damagedLoadTime = 300ms;
-
-t_fstPtrInt hostCallback(AEffect*, int opcode, int, t_fstPtrInt, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-using EntryPoint = AEffect* (*)(audioMasterCallback);
-
-// Two MIDI events as the interface lays them out: a count, a reserved word and the pointers.
-struct TwoEvents
-{
-    int numEvents = 0;
-    t_fstPtrInt reserved = 0;
-    VstEvent* events[2] = {};
-};
-
-class HostedPlugin
-{
-public:
-    // Copies the built plug-in into folder/Plugins, beside the library folder/Plugins/Vornel.instruments.
-    explicit HostedPlugin(const std::string& pluginFolder)
-    {
-        const fs::path copy = fs::path(pluginFolder) / "Vornel.so";
-        fs::copy_file(VORNEL_VST2_LIBRARY, copy, fs::copy_options::overwrite_existing);
-        // No display: the plug-in cannot ask anyone anything and must say what failed on its own.
-        setenv("DISPLAY", ":none", 1);
-        // The library stays loaded until the process ends, as JUCE plug-ins expect of their hosts.
-        handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "VSTPluginMain"));
-        effect = entry != nullptr ? entry(hostCallback) : nullptr;
-        if (effect == nullptr)
-            return;
-        call(effOpen);
-        call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        call(effSetBlockSize, 0, blockFrames);
-        call(effMainsChanged, 0, 1);
-        outputs.assign(static_cast<size_t>(std::max(effect->numOutputs, 1)), std::vector<float>(blockFrames));
-        for (auto& channel : outputs)
-            outputPointers.push_back(channel.data());
-    }
-
-    ~HostedPlugin()
-    {
-        if (effect != nullptr)
-        {
-            call(effMainsChanged, 0, 0);
-            call(effClose);
-        }
-    }
-
-    bool opened() const { return effect != nullptr; }
-
-    t_fstPtrInt call(int opcode, int index = 0, t_fstPtrInt value = 0, void* pointer = nullptr,
-                     float option = 0.0f)
-    {
-        return effect->dispatcher(effect, opcode, index, value, pointer, option);
-    }
-
-    std::vector<std::string> programNames()
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < effect->numPrograms; ++i)
-        {
-            char name[256] = {};
-            call(effGetProgramNameIndexed, i, 0, name);
-            names.emplace_back(name);
-        }
-        return names;
-    }
-
-    // One block with a note starting (or stopping) at its front; returns its loudest value.
-    float block(bool noteOn)
-    {
-        VstMidiEvent note{};
-        note.type = kVstMidiType;
-        note.byteSize = sizeof note;
-        note.midiData[0] = static_cast<unsigned char>(noteOn ? 0x90 : 0x80);
-        note.midiData[1] = noteKey;
-        note.midiData[2] = noteOn ? 100 : 0;
-        TwoEvents events;
-        events.numEvents = 1;
-        events.events[0] = reinterpret_cast<VstEvent*>(&note);
-        call(effProcessEvents, 0, 0, &events);
-        effect->processReplacing(effect, nullptr, outputPointers.data(), blockFrames);
-        call(effEditIdle);
-        float peak = 0.0f;
-        for (const auto& channel : outputs)
-            for (float value : channel)
-                peak = std::max(peak, std::abs(value));
-        return peak;
-    }
-
-    // Plays a note over a few blocks again and again until it is heard or the deadline passes.
-    bool playsWithin(std::chrono::steady_clock::duration deadline)
-    {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < end)
-        {
-            float peak = block(true);
-            for (int b = 0; b < 4; ++b)
-                peak = std::max(peak, block(false));
-            if (peak > heard)
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-    // Keeps the host side going (blocks and idle calls) for a while.
-    void runFor(std::chrono::steady_clock::duration time)
-    {
-        const auto end = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < end)
-        {
-            block(false);
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-    std::vector<uint8_t> chunk()
-    {
-        void* data = nullptr;
-        const auto size = call(effGetChunk, 0, 0, &data);
-        if (data == nullptr || size <= 0)
-            return {};
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        return {bytes, bytes + size};
-    }
-
-    void setChunk(std::vector<uint8_t> bytes)
-    {
-        call(effSetChunk, 0, static_cast<t_fstPtrInt>(bytes.size()), bytes.empty() ? nullptr : bytes.data());
-    }
-
-private:
-    void* handle = nullptr;
-    AEffect* effect = nullptr;
-    std::vector<std::vector<float>> outputs;
-    std::vector<float*> outputPointers;
-};
 
 int indexOf(const std::vector<std::string>& names, const std::string& name)
 {

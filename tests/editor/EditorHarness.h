@@ -46,9 +46,9 @@ public:
     explicit EditorDialogs(std::shared_ptr<EditorScript> s) : script(std::move(s)) {}
 
     bool canAsk() override { return true; }
-    std::optional<juce::File> chooseFolder(const juce::String&, const juce::File&) override
+    std::unique_ptr<CQuestion> askForFolder(const juce::String&, const juce::File&, FolderAnswer) override
     {
-        return std::nullopt;
+        return nullptr;
     }
     void showMessage(const juce::String& title, const juce::String& text) override
     {

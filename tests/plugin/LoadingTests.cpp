@@ -4,6 +4,8 @@
 
 #include "ProcessorHarness.h"
 
+#include "engine/MGroup.h"
+#include "engine/MSample.h"
 #include "plugin/StateBlock.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +29,9 @@ struct ThreeInstruments
         std::filesystem::remove(h.path("gone.wav"));
     }
 
-    void make(std::chrono::milliseconds pickUpTimeout = std::chrono::minutes(10))
+    void make()
     {
-        processor = h.makeProcessor(pickUpTimeout);
+        processor = h.makeProcessor();
         // The constructor's own load is done; start from Alpha in every test.
         processor->requestInstrumentLoad(index("Alpha"), {}, false, true);
         h.dialogs->folderQuestions.clear();
@@ -97,7 +99,7 @@ TEST(Loading, DestroyingThePluginDuringALoadReturnsOnceTheLoaderHasStopped)
 TEST(Loading, ASynchronousLoadOnAnotherThreadGoesOnWhileTheMessageThreadWaitsForIt)
 {
     ThreeInstruments t;
-    t.make(std::chrono::milliseconds(200));
+    t.make();
     const juce::MemoryBlock state = t.stateNaming("B.vrq");
 
     // The message thread blocks on the host's own wait: nobody could answer a dialog.
@@ -254,4 +256,97 @@ TEST(Loading, ChangesOfTheActiveGroupsWaitForTheEditorToAskWithoutCallingIt)
     EXPECT_FALSE(processor->takeActiveGroupsChange());
     EXPECT_EQ(editor.faceRebuilds, 0);
     processor->detachEditor(editor);
+}
+
+TEST(Loading, ARateOrResetFromTheHostWaitsForTheInstrumentToBeFreeAndDoesNotBlock)
+{
+    // Hosts prepare and reset plug-ins without the callback lock, on threads of their own, also
+    // while a load replaces the groups and voices the rate and the reset reach.
+    struct Case
+    {
+        const char* what;
+        bool duringARead; // else while the editor holds the instrument
+    };
+    const Case cases[] = {{"during a read", true}, {"while the editor holds the instrument", false}};
+    for (const auto& c : cases)
+    {
+        ThreeInstruments t;
+        t.make();
+        t.processor->prepareToPlay(44100.0, 512);
+        RecordingEditor editor;
+        t.processor->attachEditor(editor);
+
+        std::atomic<float> rateWhileBusy{0.0f};
+        const auto hostPrepares = [&]
+        {
+            std::thread host(
+                [&]
+                {
+                    t.processor->prepareToPlay(48000.0, 512);
+                    t.processor->reset();
+                });
+            host.join();
+            rateWhileBusy = t.processor->instrument.sampleRate;
+        };
+        if (c.duringARead)
+        {
+            editor.atNextProgress = hostPrepares;
+            t.processor->setCurrentProgram(t.index("Gamma"));
+            ASSERT_TRUE(finishLoads(*t.processor)) << c.what;
+            EXPECT_EQ(t.processor->instrument.name, "Gamma") << c.what;
+        }
+        else
+        {
+            ASSERT_TRUE(t.processor->tryHoldInstrument());
+            hostPrepares();
+            t.processor->releaseInstrument();
+        }
+
+        EXPECT_FLOAT_EQ(rateWhileBusy, 44100.0f) << c.what;
+        EXPECT_FLOAT_EQ(t.processor->instrument.sampleRate, 48000.0f) << c.what;
+        for (const auto& group : t.processor->instrument.groups)
+            for (const auto& sample : group->samples)
+            {
+                const float releaseCoefficient = sample->releaseCoef;
+                sample->updateDerived();
+                EXPECT_EQ(sample->releaseCoef, releaseCoefficient) << c.what << ": derived at the new rate";
+            }
+        t.processor->detachEditor(editor);
+    }
+}
+
+TEST(Loading, DestroyingThePluginWhileItsFolderQuestionIsOpenClosesTheQuestion)
+{
+    ThreeInstruments t;
+    t.make();
+    t.h.dialogs->leaveQuestionsOpen = true;
+    t.processor->setCurrentProgram(t.index("Beta"));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return t.h.dialogs->questionsOpen == 1; }));
+
+    // The question waits on the screen, with no loop of the plug-in's own running it, so the
+    // host may delete the plug-in meanwhile: the loader gives up its wait and stops.
+    t.processor.reset();
+    EXPECT_EQ(t.h.dialogs->questionsOpen, 0);
+    EXPECT_EQ(t.h.dialogs->questionsWithdrawn, 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(t.h.dialogs->folderQuestions.size(), 1u);
+}
+
+TEST(Loading, ASynchronousLoadWaitingForTheLoaderWithdrawsTheLoadersQuestion)
+{
+    ThreeInstruments t;
+    t.make();
+    t.h.dialogs->leaveQuestionsOpen = true;
+    t.processor->setCurrentProgram(t.index("Beta"));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return t.h.dialogs->questionsOpen == 1; }));
+
+    // The message thread restores a state while the loader waits for the user: nobody could
+    // answer, and the state wants an instrument of its own.
+    const juce::MemoryBlock state = t.stateNaming("C.vrq");
+    t.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(t.processor->instrument.name, "Gamma");
+    ASSERT_TRUE(finishLoads(*t.processor));
+    EXPECT_EQ(t.h.dialogs->questionsOpen, 0);
+    EXPECT_EQ(t.h.dialogs->questionsWithdrawn, 1);
+    EXPECT_EQ(t.processor->instrument.name, "Gamma");
 }

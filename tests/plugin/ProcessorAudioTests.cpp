@@ -80,14 +80,17 @@ TEST(ProcessorAudio, PeaksRiseInRealTimeAndStayWhileRenderingOffline)
     EXPECT_EQ(p.processor.outputPeaks[2].load(), 0.0f);
 }
 
-TEST(ProcessorAudio, ResetReleasesEveryPlayingVoice)
+TEST(ProcessorAudio, ResetReleasesEveryPlayingVoiceBeforeTheNextBlock)
 {
     SoundingProcessor p;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
     midi.addEvent(juce::MidiMessage::noteOn(1, 67, 0.8f), 0);
     p.process(midi);
+    // Hosts reset on any thread; the voices are the audio thread's, which releases them.
     p.processor.reset();
+    midi.clear();
+    p.process(midi);
     int releasing = 0;
     for (const auto& voice : p.processor.instrument.voices)
         releasing += voice->isPlaying() && voice->isReleasing() ? 1 : 0;

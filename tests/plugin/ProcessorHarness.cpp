@@ -5,14 +5,58 @@
 #include <filesystem>
 #include <utility>
 
-std::optional<juce::File> ScriptedDialogs::chooseFolder(const juce::String& title, const juce::File& start)
+namespace
+{
+// A scripted chooser on the screen. Its answer comes by a message, unless it was closed first.
+class ScriptedQuestion : public CQuestion
+{
+public:
+    explicit ScriptedQuestion(std::shared_ptr<DialogScript> s) : script(std::move(s))
+    {
+        ++script->questionsOpen;
+    }
+    ~ScriptedQuestion() override
+    {
+        if (*open)
+        {
+            --script->questionsOpen;
+            ++script->questionsWithdrawn;
+        }
+        *open = false;
+    }
+
+    // Gives the answer, if the question is still open: then it is no longer.
+    static void answer(const std::shared_ptr<bool>& open, DialogScript& script,
+                       const CDialogs::FolderAnswer& answered, std::optional<juce::File> folder)
+    {
+        if (!*open)
+            return;
+        *open = false;
+        --script.questionsOpen;
+        answered(std::move(folder));
+    }
+
+    std::shared_ptr<DialogScript> script;
+    std::shared_ptr<bool> open = std::make_shared<bool>(true);
+};
+} // namespace
+
+std::unique_ptr<CQuestion> ScriptedDialogs::askForFolder(const juce::String& title, const juce::File& start,
+                                                         FolderAnswer answered)
 {
     script->folderQuestions.push_back({title, start});
-    if (script->folderAnswers.empty())
-        return std::nullopt;
-    auto answer = script->folderAnswers.front();
-    script->folderAnswers.pop_front();
-    return answer;
+    auto question = std::make_unique<ScriptedQuestion>(script);
+    if (script->leaveQuestionsOpen)
+        return question;
+    std::optional<juce::File> folder;
+    if (!script->folderAnswers.empty())
+    {
+        folder = script->folderAnswers.front();
+        script->folderAnswers.pop_front();
+    }
+    juce::MessageManager::callAsync([open = question->open, s = script, answered = std::move(answered),
+                                     folder] { ScriptedQuestion::answer(open, *s, answered, folder); });
+    return question;
 }
 
 void ScriptedDialogs::showMessage(const juce::String& title, const juce::String& text)
@@ -81,13 +125,12 @@ std::string ProcessorHarness::writeLibraryInstrument(const std::string& relative
     return writeInstrument("Library/" + relativePath, name, groups, vendor);
 }
 
-std::unique_ptr<CVRN> ProcessorHarness::makeProcessor(std::chrono::milliseconds pickUpTimeout)
+std::unique_ptr<CVRN> ProcessorHarness::makeProcessor()
 {
     CVRNSetup setup;
     setup.instrumentsFolder = libraryFolder();
     setup.settingsFile = settingsFile();
     setup.dialogs = std::make_unique<ScriptedDialogs>(dialogs);
-    setup.messageThreadPickUpTimeout = pickUpTimeout;
     return std::make_unique<CVRN>(std::move(setup));
 }
 

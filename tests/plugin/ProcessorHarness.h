@@ -20,7 +20,8 @@
 #include <vector>
 
 // The answers a test scripts and the questions the processor asked. Questions are asked on the
-// message thread only; the test reads them there too.
+// message thread only, and answered there by a message of their own; the test reads them there
+// too.
 struct DialogScript
 {
     struct FolderQuestion
@@ -30,8 +31,12 @@ struct DialogScript
     };
 
     bool canAsk = true;
+    // Folder questions stay on the screen, unanswered, until the processor withdraws them.
+    bool leaveQuestionsOpen = false;
     std::deque<std::optional<juce::File>> folderAnswers; // used front first; none left: cancel
     std::vector<FolderQuestion> folderQuestions;
+    int questionsOpen = 0;
+    int questionsWithdrawn = 0; // closed by the processor before they were answered
     juce::StringArray messages; // "title: text"
     int waitCursorShows = 0;
 };
@@ -42,7 +47,8 @@ public:
     explicit ScriptedDialogs(std::shared_ptr<DialogScript> s) : script(std::move(s)) {}
 
     bool canAsk() override { return script->canAsk; }
-    std::optional<juce::File> chooseFolder(const juce::String& title, const juce::File& start) override;
+    std::unique_ptr<CQuestion> askForFolder(const juce::String& title, const juce::File& start,
+                                            FolderAnswer answered) override;
     void showMessage(const juce::String& title, const juce::String& text) override;
     void showWaitCursor(bool shown) override;
 
@@ -96,7 +102,7 @@ public:
                                        const std::vector<std::vector<std::string>>& groups,
                                        const std::string& vendor = "Test Vendor") const;
 
-    std::unique_ptr<CVRN> makeProcessor(std::chrono::milliseconds pickUpTimeout = std::chrono::minutes(10));
+    std::unique_ptr<CVRN> makeProcessor();
 
     std::shared_ptr<DialogScript> dialogs = std::make_shared<DialogScript>();
 

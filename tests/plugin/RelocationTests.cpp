@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -52,10 +53,12 @@ struct MovedSamples
         std::filesystem::rename(h.path("Original"), h.path(folder));
     }
 
-    // Reads the named library instrument again, on the message thread.
+    // Reads the named library instrument again, on the loading thread: the only load that waits
+    // for the user's answers.
     void load(CVRN& processor, const juce::String& name)
     {
-        processor.requestInstrumentLoad(processor.libraryNames.indexOf(name), {}, true, true);
+        processor.requestInstrumentLoad(processor.libraryNames.indexOf(name), {}, true, false);
+        EXPECT_TRUE(finishLoads(processor));
     }
 
     int samplesOf(const CVRN& processor) const
@@ -227,4 +230,91 @@ TEST(Relocation, TheDefaultSettingsFileLivesInTheUsersConfigurationFolder)
     options.storageFormat = juce::PropertiesFile::storeAsBinary;
     juce::PropertiesFile written(juce::File(homeFolder + "/.config/Vornel/pluginsettings.dat"), options);
     EXPECT_EQ(written.getValue("missing folder"), "/somewhere");
+}
+
+TEST(Relocation, ALoadOffTheLoadingThreadAsksNobodyAndLeavesItsQuestionForTheEditor)
+{
+    // The constructor's load (the host may only be scanning its plug-ins), and restores on the
+    // message thread or on a worker the message thread may wait for: none of them may wait for an
+    // answer. The first sample they cannot find is asked about once an editor is open, and the
+    // answer reads the instrument again with the settings it has now.
+    enum class Caller
+    {
+        constructor,
+        restoreOnTheMessageThread,
+        restoreOnAWorker,
+    };
+    for (const Caller caller :
+         {Caller::constructor, Caller::restoreOnTheMessageThread, Caller::restoreOnAWorker})
+    {
+        SCOPED_TRACE(static_cast<int>(caller));
+        MovedSamples m;
+        std::filesystem::remove(m.h.path("Library/Winds.vrq"));
+        std::unique_ptr<CVRN> processor;
+        if (caller == Caller::constructor)
+        {
+            m.moveSamplesTo("Moved/Original");
+            processor = m.h.makeProcessor();
+        }
+        else
+        {
+            auto saving = m.h.makeProcessor();
+            juce::MemoryBlock state;
+            saving->getStateInformation(state);
+            saving.reset();
+            m.moveSamplesTo("Moved/Original");
+            processor = m.h.makeProcessor();
+            const auto restore = [&]
+            { processor->setStateInformation(state.getData(), static_cast<int>(state.getSize())); };
+            if (caller == Caller::restoreOnAWorker)
+                std::thread(restore).join();
+            else
+                restore();
+        }
+        ASSERT_EQ(processor->instrument.name, "Strings");
+        EXPECT_EQ(m.samplesOf(*processor), 0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_TRUE(m.h.dialogs->folderQuestions.empty()) << "no window without an editor";
+
+        processor->instrument.record.volume = -7.0f;
+        const juce::File moved(m.h.path("Moved"));
+        m.h.dialogs->folderAnswers.push_back(moved);
+        RecordingEditor editor;
+        processor->attachEditor(editor);
+        ASSERT_TRUE(pumpMessagesUntil([&] { return m.samplesOf(*processor) == 3; }));
+        ASSERT_TRUE(finishLoads(*processor));
+        ASSERT_EQ(m.h.dialogs->folderQuestions.size(), 1u);
+        EXPECT_EQ(m.h.dialogs->folderQuestions[0].title, "Locate Sample Folder for violin1.wav");
+        EXPECT_EQ(processor->settings->getValue("missing folder"), moved.getFullPathName());
+        EXPECT_FLOAT_EQ(processor->instrument.record.volume, -7.0f) << "the settings it had";
+        processor->detachEditor(editor);
+    }
+}
+
+TEST(Relocation, DestroyingThePluginDuringASearchStopsTheWalk)
+{
+    // A home folder whose walk takes hours: each of forty levels links twice to the next.
+    MovedSamples m;
+    const std::string levels = m.h.folder("Levels");
+    for (int level = 0; level < 40; ++level)
+    {
+        const std::string here = levels + "/" + std::to_string(level);
+        const std::string next = levels + "/" + std::to_string(level + 1);
+        std::filesystem::create_directories(here);
+        std::filesystem::create_directories(next);
+        for (const char* link : {"/a", "/b"})
+            std::filesystem::create_directory_symlink(next, here + link);
+    }
+    std::filesystem::create_directory_symlink(levels + "/0", m.h.path("Home/Deep"));
+    auto processor = m.h.makeProcessor();
+    m.moveSamplesTo("Moved/Original");
+    RecordingEditor editor;
+    processor->attachEditor(editor);
+    processor->requestInstrumentLoad(processor->libraryNames.indexOf("Winds"), {}, true, false);
+    ASSERT_TRUE(editor.progressReported.wait(60000));
+
+    // The loader now walks the home folder for flute.wav.
+    processor->detachEditor(editor);
+    processor.reset();
+    EXPECT_TRUE(m.h.dialogs->folderQuestions.empty());
 }
