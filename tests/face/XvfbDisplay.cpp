@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +26,19 @@ bool XvfbDisplay::ensureDisplay()
     const char* current = std::getenv("DISPLAY");
     if (current != nullptr && *current != 0)
         return true;
+    // Test programs running side by side take turns to pick a number and start their server: two
+    // servers started on one number together leave the one that keeps it without its socket,
+    // since the other removes it as it gives up.
+    const int turn = open("/tmp/vornel-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (turn >= 0)
+        while (flock(turn, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+    bool started = false;
     // JUCE falls back to display 0 when DISPLAY is unset, so programs running beside this one
     // would connect to a server on 0 and lose it when this one stops: use a high number.
-    for (int number = firstDisplayNumber; number < firstDisplayNumber + displayNumbersToTry; ++number)
+    for (int number = firstDisplayNumber; number < firstDisplayNumber + displayNumbersToTry && !started;
+         ++number)
     {
         const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
         if (access(lock.c_str(), F_OK) == 0)
@@ -35,10 +46,12 @@ bool XvfbDisplay::ensureDisplay()
         if (start(number))
         {
             setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
-            return true;
+            started = true;
         }
     }
-    return false;
+    if (turn >= 0)
+        close(turn);
+    return started;
 }
 
 bool XvfbDisplay::start(int number)
