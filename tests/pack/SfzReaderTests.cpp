@@ -112,6 +112,100 @@ TEST(SfzReader, DefinesIncludesAndCommentsWorkOnTheText)
     EXPECT_EQ(document.regions[3].where.line, 11);
 }
 
+// Directives stand wherever a header may, in the middle of a line too; a $NAME's value is taken
+// where it is used, with the names in it as they are defined then.
+TEST(SfzReader, DirectivesWorkWhereverTheyStandAndNamesAreReplacedWhereUsed)
+{
+    struct Expected
+    {
+        size_t region;
+        const char* opcode;
+        const char* value;
+    };
+    struct Case
+    {
+        const char* what;
+        const char* main;
+        const char* other; // parts/other.sfz, when given
+        std::vector<Expected> expected;
+    };
+    const Case cases[] = {
+        {"an #include after a value",
+         "<master> master_label=Kit #include \"parts/other.sfz\"\n",
+         "<region> sample=kit.wav\n",
+         {{0, "master_label", "Kit"}, {0, "sample", "kit.wav"}}},
+        {"the line goes on after an #include",
+         "<group> lokey=1 #include \"parts/other.sfz\" hivel=50\n<region> sample=b.wav\n",
+         "<region> sample=a.wav\n",
+         {{0, "hivel", "50"}, {1, "hivel", "-"}, {1, "lokey", "1"}}},
+        {"a #define after an opcode",
+         "<region> sample=a.wav #define $KEY 61\n<region> sample=b.wav key=$KEY\n",
+         nullptr,
+         {{0, "sample", "a.wav"}, {1, "lokey", "61"}}},
+        {"a #define's value is one word, and the line goes on after it",
+         "#define $KEY 61 <region> sample=a.wav key=$KEY\n#define $PATH My Samples/\n"
+         "<region> sample=$PATH/b.wav\n",
+         nullptr,
+         {{0, "lokey", "61"}, {1, "sample", "My/b.wav"}}},
+        {"a # inside a value is the value's",
+         "<region> sample=snare #2.wav lokey=3\n",
+         nullptr,
+         {{0, "sample", "snare #2.wav"}, {0, "lokey", "3"}}},
+        {"a value's names are replaced where it is used",
+         "#define $B si$A\n#define $A ne\n<region> sample=*$B\n#define $A ze\n<region> sample=*$B\n",
+         nullptr,
+         {{0, "sample", "*sine"}, {1, "sample", "*size"}}},
+        {"an included file's name takes the names defined so far",
+         "#define $PART other\n#define $DIR parts\n#include \"$DIR/$PART.sfz\"\n",
+         "<region> sample=a.wav\n",
+         {{0, "sample", "a.wav"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        if (c.other != nullptr)
+        {
+            ASSERT_TRUE(packtest::writeText(folder.path("parts/other.sfz"), c.other));
+        }
+        const Document document = read(folder, c.main);
+        for (const Expected& e : c.expected)
+        {
+            ASSERT_LT(e.region, document.regions.size());
+            EXPECT_EQ(valueOf(document, e.region, e.opcode), e.value) << e.region << " " << e.opcode;
+        }
+    }
+}
+
+// Another player warns about them and goes on; so does this reader.
+TEST(SfzReader, OpcodesBeforeTheFirstHeaderAreReadPastWithAWarning)
+{
+    const TempFolder folder;
+    const Document document = read(folder, "// a library\nlokey=1 volume=-3\n<region> sample=a.wav\n");
+    ASSERT_EQ(document.regions.size(), 1u);
+    EXPECT_EQ(valueOf(document, 0, "lokey"), "-");
+    EXPECT_EQ(document.warnings,
+              (std::vector<std::string>{
+                  folder.path("main.sfz") + ":2: lokey=1 stands before any header and is ignored",
+                  folder.path("main.sfz") + ":2: volume=-3 stands before any header and is ignored"}));
+}
+
+// A <sample> header embeds a sound as base64 text, which may run over lines and hold what looks
+// like comments; it is read past up to the next header.
+TEST(SfzReader, SampleDataOverSeveralLinesIsReadPast)
+{
+    const TempFolder folder;
+    const Document document = read(folder, "<sample> name=a.wav data=UklGRi4A//BBV0FW\n"
+                                           "ZWZtIBAAAAABAAEA/*RKwAAIhYBAAIAEABk\n"
+                                           "YXRhCgAAAA==\n"
+                                           "<region> sample=b.wav\n"
+                                           "<sample> name=c.wav data=QUJD <region> sample=d.wav\n");
+    ASSERT_EQ(document.regions.size(), 2u);
+    EXPECT_EQ(valueOf(document, 0, "sample"), "b.wav");
+    EXPECT_EQ(valueOf(document, 1, "sample"), "d.wav");
+    EXPECT_EQ(document.skippedHeaders.at("sample").count, 2);
+}
+
 TEST(SfzReader, ValuesRunToTheNextOpcodeSoThatSamplePathsKeepTheirSpaces)
 {
     const TempFolder folder;
@@ -162,7 +256,6 @@ TEST(SfzReader, FaultsNameTheFileAndLine)
         {"<group>\n<regoin> sample=a.wav\n", nullptr, "main.sfz:2:", "unknown header <regoin>"},
         {"<region sample=a.wav\n", nullptr, "main.sfz:1:", "no closing '>'"},
         {"<region>\n\nsample\n", nullptr, "main.sfz:3:", "expected opcode=value"},
-        {"lokey=1\n<region> sample=a.wav\n", nullptr, "main.sfz:1:", "before any header"},
         {"<region> sample=a.wav\n#include \"parts/other.sfz\n", nullptr, "main.sfz:2:", "ended by a quote"},
         {"#include \"parts/missing.sfz\"\n", nullptr, "main.sfz:1:", "cannot find the included file"},
         {"<group>\n#include \"parts/other.sfz\"\n", "<region> sample=a.wav\n#include \"main.sfz\"\n",
@@ -172,6 +265,12 @@ TEST(SfzReader, FaultsNameTheFileAndLine)
         {"#pragma once\n", nullptr, "main.sfz:1:", "unknown directive #pragma"},
         {"<region> sample=a.wav\n/* never\nclosed\n", nullptr, "main.sfz:2:", "comment has no end"},
         {"#define KEY 60\n", nullptr, "main.sfz:1:", "#define takes a $NAME"},
+        {"#define $A x$A\n\n<region> sample=$A.wav\n", nullptr, "main.sfz:3:", "does $A name itself?"},
+        {"#define $A $B$B$B$B$B$B$B$B\n#define $B $C$C$C$C$C$C$C$C\n#define $C $D$D$D$D$D$D$D$D\n"
+         "#define $D $E$E$E$E$E$E$E$E\n#define $E $F$F$F$F$F$F$F$F\n#define $F $G$G$G$G$G$G$G$G\n"
+         "#define $G 0123456789\n<region> sample=$A\n",
+         nullptr, "main.sfz:8:", "passes 1 MiB"},
+        {"<region> sample=a.wav #include \"parts/other.sfz\n", nullptr, "main.sfz:1:", "ended by a quote"},
         {"#include \"parts/other.sfz\"\n", "<region> sample=a.wav\n<nope>\n",
          "parts/other.sfz:2:", "unknown header <nope>"},
     };

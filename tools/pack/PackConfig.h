@@ -16,6 +16,9 @@ inline constexpr const char* unnamedSoundStem = "samples/sound-";
 
 // SFZ import.
 inline constexpr int maxIncludeDepth = 32;
+// $NAME values that name other $NAMEs: how deep they may nest, and how long a line may grow.
+inline constexpr int maxDefineDepth = 32;
+inline constexpr size_t maxSubstitutedLineBytes = size_t{1} << 20;
 // Far beyond the largest libraries, so that an SFZ file whose includes multiply (each file
 // including the next twice) fails at once: the files read, each time one is read, their text
 // together, and the regions made.

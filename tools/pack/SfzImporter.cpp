@@ -510,6 +510,8 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
                             " or another key switch is pressed, only '" + built.groups.front().name +
                             "' of its " + std::to_string(groupsOfFirst) + " groups plays");
     }
+    for (const std::string& warning : document.warnings)
+        notes.push_back(warning);
     for (const auto& [header, skipped] : document.skippedHeaders)
         notes.push_back(skipped.first.text() + ": <" + header +
                         "> has no counterpart; what it holds is ignored (" + std::to_string(skipped.count) +

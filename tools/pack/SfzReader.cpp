@@ -90,9 +90,7 @@ public:
             const size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
             std::string line = text.substr(lineStart, lineEnd - lineStart);
             lineStart = lineEnd + 1;
-            const Location here{name, number};
-            line = withoutComments(line, here, openComment);
-            if (!parseLine(trim(line), here, error))
+            if (!parseLine(line, Location{name, number}, openComment, error))
                 return false;
         }
         if (openComment)
@@ -138,14 +136,66 @@ private:
         return kept;
     }
 
-    bool parseLine(const std::string& line, const Location& here, std::string& error)
+    bool parseLine(std::string line, const Location& here, std::optional<Location>& openComment,
+                   std::string& error)
     {
-        if (line.empty())
-            return true;
-        if (line[0] == '#')
-            return parseDirective(line, here, error);
+        // The base64 data of a <sample> header runs over lines, up to the next header.
+        if (inSampleData)
+        {
+            const size_t header = line.find('<');
+            if (header == std::string::npos)
+                return true;
+            inSampleData = false;
+            line.erase(0, header);
+        }
+        line = withoutComments(line, here, openComment);
+        // Directives stand wherever a header may, so the line is read in pieces between them; the
+        // text before a directive is read with the names defined so far, the rest with its effect.
+        for (size_t at = 0;;)
+        {
+            const size_t directive = nextDirective(line, at);
+            const std::string piece =
+                line.substr(at, directive == std::string::npos ? std::string::npos : directive - at);
+            if (!parsePiece(piece, here, error))
+                return false;
+            if (inSampleData || directive == std::string::npos)
+                return true;
+            at = parseDirective(line, directive, here, error);
+            if (at == std::string::npos)
+                return false;
+        }
+    }
 
-        const std::string text = substituted(line);
+    // Where the next #define or #include begins at or after from: at from or after a space, so
+    // that a value such as "C #2.wav" keeps its '#'. Any other directive word is taken as one
+    // only where a line begins with it.
+    static size_t nextDirective(const std::string& line, size_t from)
+    {
+        for (size_t i = from; i < line.size(); ++i)
+        {
+            if (line[i] != '#' || (i > from && !isSpace(line[i - 1])))
+                continue;
+            const std::string word = directiveWord(line, i);
+            if (word == "#define" || word == "#include" || trim(line.substr(0, i)).empty())
+                return i;
+        }
+        return std::string::npos;
+    }
+
+    static std::string directiveWord(const std::string& line, size_t at)
+    {
+        size_t end = at + 1;
+        while (end < line.size() && isNameChar(line[end]))
+            ++end;
+        return line.substr(at, end - at);
+    }
+
+    // Headers and opcodes.
+    bool parsePiece(const std::string& piece, const Location& here, std::string& error)
+    {
+        std::string text;
+        if (!substitute(piece, text, 0, here, error))
+            return false;
         for (size_t at = 0; at < text.size();)
         {
             if (isSpace(text[at]))
@@ -175,9 +225,18 @@ private:
                 return false;
             }
             const size_t valueEnd = endOfValue(text, nameEnd + 1);
-            if (!setOpcode(text.substr(at, nameEnd - at),
-                           trim(text.substr(nameEnd + 1, valueEnd - nameEnd - 1)), here, error))
-                return false;
+            const std::string name = text.substr(at, nameEnd - at);
+            if (inSampleHeader && name == "data")
+            {
+                // Data that reaches the end of the line goes on over the next ones.
+                inSampleData = valueEnd == text.size();
+                if (inSampleData)
+                    return true;
+            }
+            else
+            {
+                setOpcode(name, trim(text.substr(nameEnd + 1, valueEnd - nameEnd - 1)), here);
+            }
             at = valueEnd;
         }
         return true;
@@ -207,47 +266,67 @@ private:
         return text.size();
     }
 
-    bool parseDirective(const std::string& line, const Location& here, std::string& error)
+    // The directive at the given place of the line. Returns where the line goes on after it, or
+    // npos when it failed (error set).
+    size_t parseDirective(const std::string& line, size_t at, const Location& here, std::string& error)
     {
-        size_t wordEnd = 1;
-        while (wordEnd < line.size() && isNameChar(line[wordEnd]))
-            ++wordEnd;
-        const std::string word = line.substr(0, wordEnd);
-        const std::string rest = trim(line.substr(wordEnd));
+        const std::string word = directiveWord(line, at);
+        const size_t wordEnd = at + word.size();
         if (word == "#define")
         {
-            size_t nameEnd = 1;
-            while (nameEnd < rest.size() && isNameChar(rest[nameEnd]))
+            const auto skipSpaces = [&](size_t from)
+            {
+                while (from < line.size() && isSpace(line[from]))
+                    ++from;
+                return from;
+            };
+            const size_t nameStart = skipSpaces(wordEnd);
+            size_t nameEnd = nameStart + 1;
+            while (nameEnd < line.size() && isNameChar(line[nameEnd]))
                 ++nameEnd;
-            if (rest.empty() || rest[0] != '$' || nameEnd == 1 ||
-                (nameEnd < rest.size() && !isSpace(rest[nameEnd])))
+            if (nameStart >= line.size() || line[nameStart] != '$' || nameEnd == nameStart + 1 ||
+                (nameEnd < line.size() && !isSpace(line[nameEnd])))
             {
                 error = here.text() + ": #define takes a $NAME and its value";
-                return false;
+                return std::string::npos;
             }
-            defines[rest.substr(0, nameEnd)] = substituted(trim(rest.substr(nameEnd)));
-            return true;
+            // The value is one word, as other players read it, and the line goes on after it. It
+            // is kept as written: the names in it are replaced where it is used.
+            const size_t valueStart = skipSpaces(nameEnd);
+            size_t valueEnd = valueStart;
+            while (valueEnd < line.size() && !isSpace(line[valueEnd]))
+                ++valueEnd;
+            const std::string name = line.substr(nameStart, nameEnd - nameStart);
+            defines[name] = line.substr(valueStart, valueEnd - valueStart);
+            const size_t next = endOfValue(line, valueEnd);
+            if (const std::string rest = trim(line.substr(valueEnd, next - valueEnd)); !rest.empty())
+                document.warnings.push_back(here.text() + ": #define " + name + " takes the one word '" +
+                                            defines[name] + "'; '" + rest + "' after it is ignored");
+            return next;
         }
         if (word == "#include")
-            return include(rest, here, error);
+        {
+            size_t open = wordEnd;
+            while (open < line.size() && isSpace(line[open]))
+                ++open;
+            const size_t close = open < line.size() ? line.find('"', open + 1) : std::string::npos;
+            if (open >= line.size() || line[open] != '"' || close == std::string::npos)
+            {
+                error = here.text() + ": #include takes a file name in double quotes, ended by a quote";
+                return std::string::npos;
+            }
+            std::string name;
+            if (!substitute(line.substr(open + 1, close - open - 1), name, 0, here, error) ||
+                !include(name, here, error))
+                return std::string::npos;
+            return close + 1;
+        }
         error = here.text() + ": unknown directive " + word;
-        return false;
+        return std::string::npos;
     }
 
-    bool include(const std::string& argument, const Location& here, std::string& error)
+    bool include(std::string name, const Location& here, std::string& error)
     {
-        const size_t close = argument.size() > 1 ? argument.find('"', 1) : std::string::npos;
-        if (argument.empty() || argument[0] != '"' || close == std::string::npos)
-        {
-            error = here.text() + ": #include takes a file name in double quotes, ended by a quote";
-            return false;
-        }
-        if (!trim(argument.substr(close + 1)).empty())
-        {
-            error = here.text() + ": unexpected text after #include \"...\"";
-            return false;
-        }
-        std::string name = substituted(argument.substr(1, close - 1));
         std::replace(name.begin(), name.end(), '\\', '/');
         const fs::path file = fs::path(document.folder) / name;
         std::error_code failed;
@@ -281,13 +360,12 @@ private:
         return parseFile(file, error);
     }
 
-    // The text with every $NAME defined so far replaced by its value: at each $, the longest
-    // defined name that begins there.
-    std::string substituted(const std::string& text) const
+    // Appends the text to out with every $NAME defined so far replaced by its value, at each $ the
+    // longest defined name that begins there. The names in a value are replaced in turn, as they
+    // are defined now; a value that names itself, or values that multiply, fail.
+    bool substitute(const std::string& text, std::string& out, int depth, const Location& here,
+                    std::string& error) const
     {
-        if (defines.empty() || text.find('$') == std::string::npos)
-            return text;
-        std::string out;
         for (size_t i = 0; i < text.size();)
         {
             size_t nameEnd = i + 1;
@@ -297,14 +375,28 @@ private:
             for (size_t end = nameEnd; end > i + 1 && !replaced; --end)
                 if (const auto found = defines.find(text.substr(i, end - i)); found != defines.end())
                 {
-                    out += found->second;
+                    if (depth >= maxDefineDepth)
+                    {
+                        error = here.text() + ": the values of $NAME nest more than " +
+                                std::to_string(maxDefineDepth) + " deep; does " + found->first +
+                                " name itself?";
+                        return false;
+                    }
+                    if (!substitute(found->second, out, depth + 1, here, error))
+                        return false;
                     i = end;
                     replaced = true;
                 }
             if (!replaced)
                 out += text[i++];
+            if (out.size() > maxSubstitutedLineBytes)
+            {
+                error = here.text() + ": with the values of its $NAMEs the line passes " +
+                        std::to_string(maxSubstitutedLineBytes >> 20) + " MiB";
+                return false;
+            }
         }
-        return out;
+        return true;
     }
 
     bool startHeader(const std::string& name, const Location& here, std::string& error)
@@ -351,6 +443,7 @@ private:
         else if (name == "curve" || name == "effect" || name == "midi" || name == "sample")
         {
             level.reset();
+            inSampleHeader = name == "sample";
             SkippedHeader& skipped = document.skippedHeaders[name];
             if (skipped.count++ == 0)
                 skipped.first = here;
@@ -363,18 +456,19 @@ private:
             return false;
         }
         skipping = false;
+        inSampleHeader = false;
         return true;
     }
 
-    bool setOpcode(const std::string& name, const std::string& value, const Location& here,
-                   std::string& error)
+    void setOpcode(const std::string& name, const std::string& value, const Location& here)
     {
         if (skipping)
-            return true;
+            return;
         if (!level)
         {
-            error = here.text() + ": " + name + "= stands before any header";
-            return false;
+            document.warnings.push_back(here.text() + ": " + name + "=" + value +
+                                        " stands before any header and is ignored");
+            return;
         }
         auto& opcodes = *level == Level::region ? document.regions.back().opcodes
                                                 : inherited[static_cast<size_t>(*level)];
@@ -383,11 +477,10 @@ private:
         {
             for (const char* set : {"lokey", "hikey", "pitch_keycenter"})
                 opcodes[set] = opcode;
-            return true;
+            return;
         }
         const auto alias = aliases.find(name);
         opcodes[alias != aliases.end() ? alias->second : name] = opcode;
-        return true;
     }
 
     Document& document;
@@ -395,6 +488,8 @@ private:
     std::vector<fs::path> includeStack;
     std::optional<Level> level;
     bool skipping = false;
+    bool inSampleHeader = false;
+    bool inSampleData = false; // within the data of a <sample> header, over lines
     int headerNumber = 0;
     int fileReads = 1;     // the top file and every included one, each time it is read
     int64_t textBytes = 0; // of every file read, each time it is read

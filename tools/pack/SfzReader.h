@@ -1,9 +1,9 @@
 #pragma once
 
 // Reads an SFZ instrument: the text of the file and the files it includes, with its comments,
-// #define and #include directives, headers and opcodes, into regions that each carry every opcode
-// in effect for them (from <control>, <global>, <master>, <group> and the region itself, the
-// nearer header winning), each with the file and line that set it. What the opcodes mean is the
+// #define and #include directives (wherever a header may stand), headers and opcodes, into regions that each
+// carry every opcode in effect for them (from <control>, <global>, <master>, <group> and the region itself,
+// the nearer header winning), each with the file and line that set it. What the opcodes mean is the
 // importer's business. Any thread.
 
 #include <map>
@@ -59,11 +59,13 @@ struct Document
     std::string folder; // the top file's folder, which sample and include paths start from
     std::vector<Region> regions;
     std::map<std::string, SkippedHeader> skippedHeaders;
+    // What was read past, as "file:line: what": opcodes before the first header.
+    std::vector<std::string> warnings;
 };
 
 // Reads the SFZ file at path. On failure returns false with "file:line: what" in error: an unknown
 // header or directive, text that is no opcode, an unterminated header, comment or #include, an
-// included file that is missing or includes itself.
+// included file that is missing or includes itself, $NAME values that nest without end.
 bool readSfz(const std::string& path, Document& out, std::string& error);
 
 // A key: a MIDI note number, or a note name such as c4 (60), c#4 or db4 (61), a-1 (9).
