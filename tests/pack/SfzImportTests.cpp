@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 namespace
 {
@@ -54,18 +55,31 @@ protected:
         return result;
     }
 
-    // The record of the only sample of an instrument of one region.
+    // The record of an instrument of one region. A region may become a sample for each slice of
+    // its velocities, which differ only in their velocities and levels: the record is that of the
+    // slice with the highest velocities, which plays at the region's level, over all of them.
     SampleRecord onlySample(const std::string& region)
     {
         const Imported result = import("<control> default_path=samples/\n<region> " + region + "\n");
         EXPECT_TRUE(result.ok) << result.error;
-        if (!result.ok || result.instrument.groups.size() != 1 ||
-            result.instrument.groups[0].samples.size() != 1)
+        if (!result.ok || result.instrument.groups.size() != 1 || result.instrument.groups[0].samples.empty())
         {
-            ADD_FAILURE() << "no single sample from " << region;
+            ADD_FAILURE() << "no sample from " << region;
             return {};
         }
-        return result.instrument.groups[0].samples[0].record;
+        const std::vector<pack::SampleEntry>& slices = result.instrument.groups[0].samples;
+        SampleRecord merged = slices.back().record;
+        merged.velocityLow = slices.front().record.velocityLow;
+        for (size_t i = 0; i < slices.size(); ++i)
+        {
+            SampleRecord slice = slices[i].record;
+            EXPECT_EQ(slice.velocityLow, i == 0 ? merged.velocityLow : slices[i - 1].record.velocityHigh + 1);
+            slice.velocityLow = merged.velocityLow;
+            slice.velocityHigh = merged.velocityHigh;
+            slice.volume = merged.volume;
+            EXPECT_EQ(std::memcmp(&slice, &merged, sizeof slice), 0) << "slices differ in more than velocity";
+        }
+        return merged;
     }
 
     TempFolder folder;
@@ -131,11 +145,13 @@ TEST_F(SfzImport, ARegionBecomesASampleWithItsSettings)
              EXPECT_EQ(r.fixedPitch, 1);
              EXPECT_EQ(r.fineTune, 210.0f) << "with a fixed pitch only the tuning can transpose";
          }},
+        // Other players pan with equal power: at -50 the left side is 2.32 dB above the centre's
+        // level, the right 5.33 dB below it. The pan gives that balance, the volume that level.
         {"sample=a.wav volume=-6 pan=-50",
          [](const SampleRecord& r)
          {
-             EXPECT_EQ(r.volume, -6.0f);
-             EXPECT_EQ(r.pan, -0.5f);
+             EXPECT_NEAR(r.volume, -6.0f + 2.32f, 0.01f);
+             EXPECT_NEAR(20.0 * std::log10(1.0 + r.pan), -2.32 - 5.33, 0.01);
          }},
         {"sample=a.wav amplitude=50", [&](const SampleRecord& r) { EXPECT_NEAR(r.volume, halfDb, 1e-4); }},
         {"sample=a.wav ampeg_attack=0.5 ampeg_decay=1 ampeg_sustain=50 ampeg_release=0.25",
@@ -370,8 +386,8 @@ TEST_F(SfzImport, ReleaseFadesStayWithinWhatAnInstrumentFileHolds)
 TEST_F(SfzImport, OpcodesWithoutCounterpartAreNotedOnceWithTheRegionsThatUseThem)
 {
     const Imported result = import(R"(<global> fil_type=lpf_2p cutoff=500
-<region> sample=samples/a.wav amp_velcurve_1=0.1 amp_velcurve_127=1
-<region> sample=samples/a.wav amp_velcurve_64=0.5 trigger=first
+<region> sample=samples/a.wav eq1_gain=3 eq2_gain=-3
+<region> sample=samples/a.wav eq1_gain=6 trigger=first
 <region> sample=samples/a.wav lokey=-1 hikey=-1
 <effect> type=lofi
 )");
@@ -380,7 +396,7 @@ TEST_F(SfzImport, OpcodesWithoutCounterpartAreNotedOnceWithTheRegionsThatUseThem
     const std::string expected[] = {
         "opcode cutoff has no counterpart and is ignored (3 regions)",
         "opcode fil_type has no counterpart and is ignored (3 regions)",
-        "opcode amp_velcurve_N has no counterpart and is ignored (2 regions)",
+        "opcode eqN_gain has no counterpart and is ignored (2 regions)",
         "trigger=first plays on every note, as trigger=attack does (1 region)",
         "regions that answer no key or no velocity are left out (1 region)",
         "<effect> has no counterpart; what it holds is ignored (1 header)",
@@ -518,21 +534,218 @@ TEST_F(SfzImport, SoundsThePlayerCannotReadFromDiskAreEmbeddedEvenBesideTheInstr
 
 // The instrument's velocity curve and floor stand in for SFZ's gain of (velocity / 127)^2 scaled by
 // amp_veltrack: within a few dB where it is audible.
+// SFZ's gain at amp_veltrack t is 1 - t (1 - (velocity / 127)^2): t = 50 at velocity 32 is -5.5 dB.
 TEST(SfzVelocity, TheFittedCurveFollowsSfzVelocityTracking)
 {
     buildSharedTables();
+    const auto fitOf = [](double track) {
+        return pack::sfz::fitVelocity({pack::sfz::VelocityZone{{track, {}}, 1, 127, 1}});
+    };
     for (const float track : {100.0f, 50.0f})
     {
         SCOPED_TRACE(track);
-        const pack::sfz::VelocityFit fit = pack::sfz::fitVelocity(track);
+        const pack::sfz::VelocityFit fit = fitOf(track);
+        ASSERT_EQ(fit.zoneSlices.size(), 1u);
         for (const int velocity : {20, 40, 64, 100, 127})
         {
-            const double wanted = track / 100.0 * 40.0 * std::log10(velocity / 127.0);
-            const double got = fit.floorDb + velocityCurveValue(fit.curve, velocity) * std::abs(fit.floorDb);
-            EXPECT_NEAR(got, wanted, 4.0) << "velocity " << velocity;
+            const double wanted =
+                20.0 * std::log10(1.0 - track / 100.0 * (1.0 - (velocity / 127.0) * (velocity / 127.0)));
+            double got = fit.floorDb + velocityCurveValue(fit.curve, velocity) * std::abs(fit.floorDb);
+            for (const pack::sfz::VelocitySlice& slice : fit.zoneSlices[0])
+                if (slice.low <= velocity && velocity <= slice.high)
+                    got += slice.offsetDb;
+            // Within a decibel where it is heard, within a few where it is quiet.
+            EXPECT_NEAR(got, wanted, wanted >= -30.0 ? 1.0 : 4.0) << "velocity " << velocity;
         }
     }
-    EXPECT_LT(pack::sfz::fitVelocity(100.0f).floorDb, pack::sfz::fitVelocity(50.0f).floorDb);
+    EXPECT_LT(fitOf(100.0).floorDb, fitOf(50.0).floorDb);
+}
+
+namespace
+{
+// The level in dB at which the instrument plays key at velocity: its velocity curve and the level
+// of the sample that answers; NaN when none answers.
+double levelAt(const pack::InstrumentDescription& instrument, int key, int velocity)
+{
+    buildSharedTables();
+    const InstrumentRecord& r = instrument.record;
+    for (const pack::GroupEntry& group : instrument.groups)
+        for (const pack::SampleEntry& sample : group.samples)
+            if (sample.record.keyLow <= key && key <= sample.record.keyHigh &&
+                sample.record.velocityLow <= velocity && velocity <= sample.record.velocityHigh)
+                return sample.record.volume +
+                       (sample.record.ignoreVelocity != 0
+                            ? 0.0
+                            : r.velocityFloor + velocityCurveValue(r.velocityCurve, velocity) *
+                                                    std::abs(r.velocityFloor + r.velocityOffset));
+    return std::nan("");
+}
+} // namespace
+
+// What real libraries were found to rely on, each as the smallest file that shows it, with what
+// another SFZ player makes of it (levels relative to the instrument's own).
+TEST_F(SfzImport, RegionsPlayAsOtherPlayersPlayThem)
+{
+    using Check = std::function<void(const Imported&)>;
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        Check check;
+    };
+    const auto onlyRecord = [](const Imported& i) { return i.instrument.groups.at(0).samples.at(0).record; };
+    const Case cases[] = {
+        {"octave_offset moves the default key centre with the keys",
+         "<control> octave_offset=1\n<region> sample=samples/a.wav\n",
+         [&](const Imported& i)
+         {
+             EXPECT_EQ(onlyRecord(i).rootKey, 72);
+             EXPECT_EQ(onlyRecord(i).keyLow, 12);
+             EXPECT_EQ(onlyRecord(i).keyHigh, 127);
+         }},
+        {"note_offset moves a key and its centre",
+         "<control> note_offset=-2\n<region> sample=samples/a.wav key=62\n",
+         [&](const Imported& i)
+         {
+             EXPECT_EQ(onlyRecord(i).keyLow, 60);
+             EXPECT_EQ(onlyRecord(i).rootKey, 60);
+         }},
+        {"a pan controller at its set value",
+         "<control> set_cc10=64\n<region> sample=samples/a.wav pan=-100 pan_oncc10=200\n",
+         [&](const Imported& i)
+         {
+             EXPECT_NEAR(onlyRecord(i).pan, 0.0f, 0.02f) << "centred, not hard left";
+             EXPECT_TRUE(hasNote(i.notes, "pan_onccN is fixed at the value its controller has"));
+         }},
+        {"a sustain raised by a controller",
+         "<control> set_cc103=127\n<region> sample=samples/a.wav ampeg_sustain=0 ampeg_sustain_oncc103=100\n",
+         [&](const Imported& i)
+         {
+             EXPECT_EQ(onlyRecord(i).sustain, 0.0f);
+             EXPECT_FALSE(hasNote(i.notes, "silent"));
+         }},
+        {"a controller that stays at 0 leaves the region silent, and says so",
+         "<region> sample=samples/a.wav ampeg_sustain=0 ampeg_sustain_oncc103=100\n",
+         [&](const Imported& i)
+         {
+             EXPECT_TRUE(
+                 hasNote(i.notes, folder.path("main.sfz") + ":1: 1 regions, this the first, are silent"))
+                 << ::testing::PrintToString(i.notes);
+         }},
+        {"a controller's curve: bipolar at its middle",
+         "<control> set_cc41=63.5\n<global> tune_cc41=1200 tune_curvecc41=1\n<region> sample=samples/a.wav\n",
+         [&](const Imported& i) { EXPECT_NEAR(onlyRecord(i).fineTune, 0.0f, 0.01f); }},
+        {"a high-resolution controller value",
+         "<control> set_hdcc41=0.25\n<region> sample=samples/a.wav tune_oncc41=1200\n",
+         [&](const Imported& i) { EXPECT_NEAR(onlyRecord(i).fineTune, 300.0f, 0.01f); }},
+        {"amplitude scaled by a controller",
+         "<control> set_cc20=127\n<region> sample=samples/a.wav amplitude_oncc20=50\n",
+         [&](const Imported& i) { EXPECT_NEAR(onlyRecord(i).volume, -6.02f, 0.01f); }},
+        {"the volume controller set higher than it starts",
+         "<control> set_cc7=127\n<region> sample=samples/a.wav\n",
+         [&](const Imported& i) { EXPECT_NEAR(onlyRecord(i).volume, 4.15f, 0.01f); }},
+        {"a region's own volume controller replaces the usual one",
+         "<region> sample=samples/a.wav volume_oncc7=-6\n",
+         [&](const Imported& i) { EXPECT_NEAR(onlyRecord(i).volume, -0.57f, 0.01f); }},
+        {"negative group and off_by numbers",
+         "<region> sample=samples/a.wav key=60 group=-1 off_by=-2\n<region> sample=samples/a.wav key=62 "
+         "group=-2\n",
+         [&](const Imported& i)
+         {
+             const auto& samples = i.instrument.groups.at(0).samples;
+             EXPECT_NE(samples.at(0).record.chokeGroup, 0);
+             EXPECT_EQ(samples.at(1).record.chokeGroup, samples.at(0).record.chokeGroup);
+         }},
+        {"the volumes of the headers add up",
+         "<global> global_volume=-3\n<master> master_volume=-2\n<group> group_volume=-1\n"
+         "<region> sample=samples/a.wav volume=-4\n",
+         [&](const Imported& i) { EXPECT_NEAR(onlyRecord(i).volume, -10.0f, 0.01f); }},
+        {"amp_veltrack below 100", "<region> sample=samples/a.wav amp_veltrack=50\n",
+         [&](const Imported& i)
+         {
+             EXPECT_NEAR(levelAt(i.instrument, 60, 32), -5.49, 1.0);
+             EXPECT_NEAR(levelAt(i.instrument, 60, 127), 0.0, 1.0);
+         }},
+        {"amp_velcurve_N in a soft layer",
+         "<region> sample=samples/a.wav hivel=63 amp_velcurve_63=1\n<region> sample=samples/looped.wav "
+         "lovel=64\n",
+         [&](const Imported& i)
+         {
+             EXPECT_NEAR(levelAt(i.instrument, 60, 32), -5.88, 1.0);
+             EXPECT_NEAR(levelAt(i.instrument, 60, 63), 0.0, 1.0);
+             EXPECT_NEAR(levelAt(i.instrument, 60, 64), -11.9, 1.0);
+             EXPECT_NEAR(levelAt(i.instrument, 60, 100), -4.15, 1.0);
+             EXPECT_FALSE(hasNote(i.notes, "amp_velcurve_N has no counterpart"));
+         }},
+        {"opcodes before the first header", "lokey=61\n<region> sample=samples/a.wav\n",
+         [&](const Imported& i)
+         {
+             EXPECT_EQ(onlyRecord(i).keyLow, 0);
+             EXPECT_TRUE(hasNote(i.notes, folder.path("main.sfz") + ":1: lokey=61 stands before any header"));
+         }},
+        {"the instrument plays as loud as the other player", "<region> sample=samples/a.wav\n",
+         [&](const Imported& i) { EXPECT_NEAR(i.instrument.record.volume, -11.5f, 0.01f); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Imported result = import(c.text);
+        ASSERT_TRUE(result.ok) << result.error;
+        c.check(result);
+    }
+}
+
+// In SFZ every region of a round robin counts the notes on its own keys, of any velocity. Here a
+// group counts the notes that reach it, so each key range has a group of its own, shared by its
+// velocity layers.
+TEST_F(SfzImport, RoundRobinsCountTheNotesOnTheirOwnKeys)
+{
+    const Imported result = import(R"(<control> default_path=samples/
+<group> key=60 seq_length=2
+<region> sample=a.wav
+<region> sample=looped.wav seq_position=2
+<group> key=62 seq_length=2 hivel=63
+<region> sample=a.wav
+<region> sample=looped.wav seq_position=2
+<group> key=62 seq_length=2 lovel=64
+<region> sample=looped.wav
+<region> sample=a.wav seq_position=2
+)");
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.instrument.groups.size(), 2u);
+    for (const pack::GroupEntry& group : result.instrument.groups)
+    {
+        EXPECT_EQ(group.record.selection, selectionRoundRobin);
+        EXPECT_EQ(group.samples.front().record.keyLow, group.samples.back().record.keyLow)
+            << "one key's turns only";
+    }
+}
+
+// loprog/hiprog and locc/hicc become Program and Controller activations of groups.
+TEST_F(SfzImport, ProgramAndControllerRangesBecomeGroupActivations)
+{
+    const Imported result = import("<region> sample=samples/a.wav loprog=2 hiprog=3\n"
+                                   "<region> sample=samples/a.wav locc64=64 hicc64=127\n"
+                                   "<region> sample=samples/a.wav\n");
+    ASSERT_TRUE(result.ok) << result.error;
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> activations;
+    for (const pack::GroupEntry& group : result.instrument.groups)
+    {
+        const GroupRecord& g = group.record;
+        activations.emplace_back(g.activation,
+                                 g.activation == activationProgram      ? g.activationProgram
+                                 : g.activation == activationController ? g.activationController
+                                                                        : 0,
+                                 g.activation == activationController ? g.activationValueLow : 0,
+                                 g.activation == activationController ? g.activationValueHigh : 0);
+    }
+    std::sort(activations.begin(), activations.end());
+    EXPECT_EQ(activations, (std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>>{
+                               {activationAlways, 0, 0, 0},
+                               {activationController, 64, 64, 127},
+                               {activationProgram, 2, 0, 0},
+                               {activationProgram, 3, 0, 0},
+                           }));
 }
 
 TEST_F(SfzImport, BadInputFailsNamingTheFileAndLine)

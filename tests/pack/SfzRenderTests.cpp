@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr double sinePeriodFrames = 100.0; // 441 Hz at 44100 Hz
 constexpr double masterGain = 0.5;         // the second <master>'s volume
+// An imported instrument plays as loud as another SFZ player plays the file: 11.5 dB down.
+const double importGain = std::pow(10.0, -11.5 / 20.0);
 
 // A library of one SFZ file, its samples and a MIDI phrase through every part of it.
 class SfzLibrary : public ::testing::Test
@@ -149,7 +151,7 @@ TEST_F(SfzLibrary, PlaysAsItsRegionsSay)
     {
         const auto frame = static_cast<size_t>(packtest::frameOfTick(l.tick) + l.framesAfter);
         ASSERT_LT(frame, left.size()) << l.what;
-        EXPECT_NEAR(left[frame], l.level, 1e-3) << l.what;
+        EXPECT_NEAR(left[frame], l.level * importGain, 1e-3 * importGain) << l.what;
     }
 
     struct Pitch

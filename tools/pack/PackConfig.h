@@ -33,10 +33,15 @@ inline constexpr float silentSustainDb = -144.0f;
 // A decay of 0 s falls to the sustain level at once; the envelope needs a time above 0 for that
 // (0 holds the level at full).
 inline constexpr float instantDecayMs = 0.01f;
-// The amp_veltrack the velocity curve is fitted to when no region gives one.
-inline constexpr float defaultVelocityTrack = 100.0f;
-// SFZ's velocity-to-gain curve at full tracking: gain = (velocity / 127)^2.
-inline constexpr double sfzVelocityCurveDb = 40.0;
-// Below this a level difference is inaudible; the curve fit ignores it.
-inline constexpr double velocityFitFloorDb = -60.0;
+// Velocities that SFZ plays this far or further below full level are quiet; the velocity fit does
+// not follow them below it (at full tracking, velocities under 23), so that a plain library's
+// regions need no more than one sample each.
+inline constexpr double velocityFitFloorDb = -30.0;
+// How far an imported sample's level may stray from what SFZ gives it at any velocity above that.
+inline constexpr double velocityFitToleranceDb = 1.0;
+// The level of an imported instrument. Another SFZ player, with its volume controller at its start
+// value of 100, plays a full-scale sine in the middle at this level: a 0.5 sine (-9.03 dB RMS) came
+// out at -20.54 dB RMS on each channel, at every key and at velocity 127. This player plays the
+// sine at full scale on both channels, and moves panned regions to that player's equal-power law.
+inline constexpr float sfzReferenceLevelDb = -11.5f;
 } // namespace pack

@@ -1,6 +1,7 @@
 #include "SfzImporter.h"
 
 #include "PackConfig.h"
+#include "SfzControllers.h"
 #include "SfzReader.h"
 #include "SfzRegions.h"
 #include "SfzSamples.h"
@@ -8,6 +9,7 @@
 #include "engine/EngineConfig.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -29,7 +31,9 @@ std::string keyName(int key)
 // among its samples and output.
 struct GroupKey
 {
-    int switchKey = -1; // Note activation on this key; -1: always active
+    int switchKey = -1;         // Note activation on this key; -1: always active
+    int program = -1;           // Program activation on this program, when no key switch
+    ControllerRange controller; // Controller activation, when neither of the above
     bool release = false;
     float releaseFadeMs = 0.0f;
     Choice choice = Choice::all;
@@ -49,6 +53,16 @@ struct Turns
         const SampleRecord& b = other.regions.front()->record;
         return a.keyLow <= b.keyHigh && b.keyLow <= a.keyHigh && a.velocityLow <= b.velocityHigh &&
                b.velocityLow <= a.velocityHigh;
+    }
+
+    // Whether a round robin's turn moves on with the same notes as this one's: in SFZ each
+    // region counts the notes on its keys, whatever their velocity.
+    bool countsWith(const Turns& other) const
+    {
+        const ImportedRegion& a = *regions.front();
+        const ImportedRegion& b = *other.regions.front();
+        return a.record.keyLow == b.record.keyLow && a.record.keyHigh == b.record.keyHigh &&
+               a.sequenceLength == b.sequenceLength;
     }
 };
 
@@ -77,13 +91,28 @@ public:
 
     void add(const ImportedRegion& region)
     {
-        std::vector<int> keys = region.switchKeys;
-        if (keys.empty())
-            keys.push_back(-1);
-        for (const int switchKey : keys)
+        // A group has one activation: a key switch, else a program, else a controller range.
+        std::vector<std::pair<int, int>> activations; // (key switch, program)
+        for (const int switchKey : region.switchKeys)
+            activations.push_back({switchKey, -1});
+        if (activations.empty())
+            for (const int program : region.programs)
+                activations.push_back({-1, program});
+        if (activations.empty())
+            activations.push_back({-1, -1});
+        if ((!region.switchKeys.empty() && !region.programs.empty()) ||
+            (region.controllerRange.controller >= 0 &&
+             (!region.switchKeys.empty() || !region.programs.empty())))
+            notes.add(
+                "regions with more than one of key switch, loprog/hiprog and locc/hicc play by the first of "
+                "them only");
+        for (const auto& [switchKey, program] : activations)
         {
             GroupKey key;
             key.switchKey = switchKey;
+            key.program = program;
+            if (switchKey < 0 && program < 0)
+                key.controller = region.controllerRange;
             key.release = region.release;
             // The fade over which rt_decay's falling level crosses the whole velocity span; a
             // decay so slow that the fade would outlast what an instrument file holds is the
@@ -130,7 +159,8 @@ public:
             return std::make_tuple(switchKey < 0                ? 2
                                    : switchKey == defaultSwitch ? 0
                                                                 : 1,
-                                   switchKey, g.key.release, g.key.choice, g.key.output);
+                                   switchKey, g.key.program, g.key.controller, g.key.release, g.key.choice,
+                                   g.key.output);
         };
         std::stable_sort(sorted.begin(), sorted.end(),
                          [&](size_t a, size_t b) { return rank(order[a]) < rank(order[b]); });
@@ -150,9 +180,15 @@ private:
         for (Turns& turns : turnsOf(key, regions))
         {
             PlannedGroup* home = nullptr;
+            // A group counts its turns once for all its cells, so a round robin shares it only with
+            // the other velocity layers of its keys.
             for (PlannedGroup& group : order)
-                if (group.key == key && std::none_of(group.turns.begin(), group.turns.end(),
-                                                     [&](const Turns& t) { return t.overlaps(turns); }))
+                if (group.key == key &&
+                    std::none_of(group.turns.begin(), group.turns.end(),
+                                 [&](const Turns& t) { return t.overlaps(turns); }) &&
+                    (key.choice != Choice::roundRobin ||
+                     std::all_of(group.turns.begin(), group.turns.end(),
+                                 [&](const Turns& t) { return t.countsWith(turns); })))
                 {
                     home = &group;
                     break;
@@ -358,16 +394,43 @@ int regionsChokedByLayers(const std::vector<ImportedRegion>& regions)
     return static_cast<int>(layered.size());
 }
 
-// The amp_veltrack most regions have, leaving out those that ignore velocity.
-float commonVelocityTrack(const std::vector<ImportedRegion>& regions)
+// The fit of the instrument's velocity curve to the velocity zones of the regions that follow
+// velocity; each region learns its zone.
+VelocityFit fitRegionVelocities(std::vector<ImportedRegion>& regions)
 {
-    std::map<float, int> votes;
-    for (const ImportedRegion& region : regions)
-        if (region.velocityTrack != 0.0f)
-            ++votes[std::abs(region.velocityTrack)];
-    const auto most = std::max_element(votes.begin(), votes.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    return most == votes.end() ? defaultVelocityTrack : most->first;
+    std::vector<VelocityZone> zones;
+    std::map<VelocityZone, int> index;
+    for (ImportedRegion& region : regions)
+    {
+        if (region.record.ignoreVelocity != 0)
+            continue;
+        const VelocityZone zone{region.velocity, region.record.velocityLow, region.record.velocityHigh, 0};
+        const auto [at, added] = index.emplace(zone, static_cast<int>(zones.size()));
+        if (added)
+            zones.push_back(zone);
+        ++zones[static_cast<size_t>(at->second)].regions;
+        region.velocityZone = at->second;
+    }
+    return fitVelocity(zones);
+}
+
+// The samples of a region: one, or one for each slice of its velocities that has a level of its
+// own. Slices of one region share its audio.
+void addSamples(const ImportedRegion& region, const VelocityFit& fit, std::vector<SampleEntry>& samples)
+{
+    if (region.velocityZone < 0)
+    {
+        samples.push_back({region.sound->path, region.record});
+        return;
+    }
+    for (const VelocitySlice& slice : fit.zoneSlices[static_cast<size_t>(region.velocityZone)])
+    {
+        SampleEntry sample{region.sound->path, region.record};
+        sample.record.velocityLow = slice.low;
+        sample.record.velocityHigh = slice.high;
+        sample.record.volume += static_cast<float>(slice.offsetDb);
+        samples.push_back(sample);
+    }
 }
 
 // A group's name: the label its regions share, or what it answers, with what sets it apart.
@@ -438,6 +501,7 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
         }
     }
     InstrumentRecord& record = built.record;
+    record.volume = sfzReferenceLevelDb;
     record.polyphony = record.storedPolyphony = importPolyphony;
     for (const ImportedRegion& region : regions)
         if (region.instrumentVoices > 0)
@@ -447,15 +511,23 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
         if (region.sound->bytesPerSample > 2)
             record.sixteenBit = record.storedSixteenBit = 0;
 
-    const float velocityTrack = commonVelocityTrack(regions);
-    const VelocityFit fit = fitVelocity(velocityTrack);
+    const VelocityFit fit = fitRegionVelocities(regions);
     record.velocityCurve = fit.curve;
     record.velocityFloor = fit.floorDb;
+    const auto silent =
+        std::find_if(regions.begin(), regions.end(), [](const ImportedRegion& r) { return r.silent; });
+    if (silent != regions.end())
+        notes.push_back(
+            silent->source->where.text() + ": " +
+            std::to_string(std::count_if(regions.begin(), regions.end(),
+                                         [](const ImportedRegion& r) { return r.silent; })) +
+            " regions, this the first, are silent when the instrument loads: their level or sustain "
+            "is 0 with the controllers at their start values");
     for (const ImportedRegion& region : regions)
-        if (region.velocityTrack != 0.0f && std::abs(region.velocityTrack) != velocityTrack)
-            importNotes.add("amp_veltrack other than " + std::to_string(static_cast<int>(velocityTrack)) +
-                            " plays with the velocity curve made for " +
-                            std::to_string(static_cast<int>(velocityTrack)));
+        if (region.controllerRange.controller >= 0 &&
+            controllerValueAtLoad(*region.source, region.controllerRange.controller) != 0.0)
+            importNotes.add("locc/hicc: the player starts with its controllers at 0, not at set_ccN or the "
+                            "controller's usual start value");
 
     Chokes chokes(regions);
     for (size_t i = 0; i < regions.size(); ++i)
@@ -483,8 +555,18 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
         for (int n = 2; !names.insert(group.name).second; ++n)
             group.name = groupName(plan) + " " + std::to_string(n);
         group.record = defaultGroupRecord();
-        group.record.activation = plan.key.switchKey >= 0 ? activationNote : activationAlways;
+        group.record.activation = plan.key.switchKey >= 0               ? activationNote
+                                  : plan.key.program >= 0               ? activationProgram
+                                  : plan.key.controller.controller >= 0 ? activationController
+                                                                        : activationAlways;
         group.record.activationNote = std::max(plan.key.switchKey, 0);
+        group.record.activationProgram = std::max(plan.key.program, 0);
+        if (plan.key.controller.controller >= 0)
+        {
+            group.record.activationController = plan.key.controller.controller;
+            group.record.activationValueLow = plan.key.controller.low;
+            group.record.activationValueHigh = plan.key.controller.high;
+        }
         group.record.selection = plan.key.choice == Choice::roundRobin ? selectionRoundRobin
                                  : plan.key.choice == Choice::random   ? selectionTotalRandom
                                                                        : selectionStack;
@@ -493,7 +575,7 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
         group.record.output = plan.key.output;
         for (const Turns& turns : plan.turns)
             for (const ImportedRegion* region : turns.regions)
-                group.samples.push_back({region->sound->path, region->record});
+                addSamples(*region, fit, group.samples);
         built.groups.push_back(std::move(group));
     }
 

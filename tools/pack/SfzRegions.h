@@ -6,6 +6,7 @@
 
 #include "SfzReader.h"
 #include "SfzSamples.h"
+#include "SfzVelocity.h"
 
 #include "engine/Records.h"
 
@@ -33,6 +34,16 @@ enum class Choice
     random,     // lorand and hirand
 };
 
+// A controller whose value decides whether a region plays (locc, hicc); -1: none.
+struct ControllerRange
+{
+    int controller = -1;
+    int low = 0;
+    int high = 127;
+
+    auto operator<=>(const ControllerRange&) const = default;
+};
+
 struct ImportedRegion
 {
     const Region* source = nullptr;
@@ -40,6 +51,8 @@ struct ImportedRegion
     SampleRecord record{};
 
     std::vector<int> switchKeys; // the key switches it plays under; none: it always plays
+    std::vector<int> programs;   // loprog to hiprog; none: every program
+    ControllerRange controllerRange;
     bool release = false;
     float releaseFadeDb = 0.0f; // rt_decay, dB per second
     Choice choice = Choice::all;
@@ -49,9 +62,12 @@ struct ImportedRegion
     double randomHigh = 1.0;
     int output = 0;
     float velocityTrack = 100.0f; // amp_veltrack in percent
-    std::string label;            // sw_label, group_label or master_label, whichever is set
-    int defaultSwitchKey = -1;    // sw_default
-    int instrumentVoices = 0;     // polyphony set in <global> or <control>; 0 when not
+    VelocityResponse velocity;
+    int velocityZone = -1;     // of the instrument's velocity fit; -1: it ignores velocity
+    bool silent = false;       // its level or sustain is 0 with the controllers at their start values
+    std::string label;         // sw_label, group_label or master_label, whichever is set
+    int defaultSwitchKey = -1; // sw_default
+    int instrumentVoices = 0;  // polyphony set in <global> or <control>; 0 when not
 
     // What the choke groups are made of: group, off_by (0: none), and the headers whose
     // polyphony or note_polyphony is 1.
@@ -67,14 +83,4 @@ struct ImportedRegion
 bool importRegion(const Region& region, SfzSamples& samples, ImportedRegion& out, bool& played,
                   ImportNotes& notes, std::string& error);
 
-// The value of amp_veltrack that the instrument's velocity settings are fitted to.
-struct VelocityFit
-{
-    int32_t curve = velocityCurveNormal;
-    int32_t floorDb = -48;
-};
-
-// The velocity curve and floor that come closest to SFZ's velocity-to-gain curve at the given
-// amp_veltrack (percent, above 0).
-VelocityFit fitVelocity(float velocityTrack);
 } // namespace pack::sfz

@@ -94,6 +94,7 @@ const SoundInfo* SfzSamples::find(const Region& region, std::string& error)
     info.hasRootKey = sound->hasRootKey();
     info.rootKey = sound->getRootKey();
     info.bytesPerSample = sound->getBytesPerSample();
+    info.channels = sound->getNumChannels();
     info.playerReadsFromDisk = dynamic_cast<MWaveFile*>(sound.get()) != nullptr;
     return &opened.emplace(key, info).first->second;
 }

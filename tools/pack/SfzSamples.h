@@ -24,6 +24,7 @@ struct SoundInfo
     bool hasRootKey = false;
     int32_t rootKey = 0;
     int32_t bytesPerSample = 0;
+    int32_t channels = 1;
     bool playerReadsFromDisk = false; // else it plays only embedded
 };
 
