@@ -19,6 +19,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "files/SampleSound.h"
 #include "tools/pack/WavWriter.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ bool addSounds(MInstrument& instrument, const std::vector<std::string>& sounds)
     MGroup& group = *instrument.groups[0];
     for (size_t i = 0; i < sounds.size(); ++i)
     {
-        auto sample = std::make_unique<MSample>(&instrument, sounds[i], nullptr, 0);
+        auto sample = sampleFromWave(instrument, sounds[i]);
         if (!sample->loaded)
         {
             std::fprintf(stderr, "bench streaming: cannot open %s\n", sounds[i].c_str());

@@ -8,15 +8,13 @@
 #include "RenderSpan.h"
 #include "SharedTables.h"
 
-#include "files/MFileStream.h"
-#include "resources/DefaultLayout.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-MInstrument::MInstrument()
-    : modulationSpan(std::make_unique<ModulationSpan>()), voiceScratch(std::make_unique<VoiceScratch>())
+MInstrument::MInstrument(std::string defaultLayout)
+    : defaultLayoutXml(std::move(defaultLayout)), modulationSpan(std::make_unique<ModulationSpan>()),
+      voiceScratch(std::make_unique<VoiceScratch>())
 {
     buildSharedTables();
 
@@ -77,7 +75,7 @@ void MInstrument::setDefaults()
     vendor = engine::defaultVendorName;
     faceImage.clear();
     faceImageSize = 0;
-    layoutXml = resources::defaultLayoutXml;
+    layoutXml = defaultLayoutXml;
 }
 
 void MInstrument::clear()
@@ -88,8 +86,6 @@ void MInstrument::clear()
     faceImage.shrink_to_fit();
     faceImageSize = 0;
     extraText.clear();
-    // The embedded sound sources of the samples just deleted read through this stream.
-    embeddedStream.reset();
 }
 
 void MInstrument::createDefaultGroup()

@@ -33,14 +33,15 @@ class MDSVoice;
 class MGroup;
 class MSample;
 class MVoice;
-class MFileStream;
 struct ModulationSpan;
 struct VoiceScratch;
 
 class MInstrument : public VRQThreadClient
 {
 public:
-    MInstrument();
+    // defaultLayout is the player layout a new instrument shows until a file brings its own: the
+    // built-in one, which its maker passes in (the engine knows nothing of faces).
+    explicit MInstrument(std::string defaultLayout = {});
     ~MInstrument() override;
     MInstrument(const MInstrument&) = delete;
     MInstrument& operator=(const MInstrument&) = delete;
@@ -81,9 +82,6 @@ public:
     void serviceStreams() override;
     // A streaming voice asks for service; any thread, without locking or allocating.
     void queueRefill(MDSVoice* voice) noexcept;
-
-    // Instrument files (loading thread).
-    bool loadInstrumentFile(const std::string& path);
 
     // Time source; the system clock unless a test sets its own. Not owned.
     void setClock(const MClock& newClock) { clock = &newClock; }
@@ -151,10 +149,6 @@ public:
 
     float sampleRate = engine::defaultSampleRate;
 
-    // The open read stream of the instrument file when its audio is embedded; every embedded
-    // sound source reads through it. Closed by clear() after the samples are gone.
-    std::unique_ptr<MFileStream> embeddedStream;
-
 private:
     // Queues an event, placing one with offset -1 at this moment of the block being rendered.
     void postEvent(MEvent e);
@@ -185,6 +179,7 @@ private:
     void updatePanGains(float panValue);
 
     const MClock* clock = &MClock::system();
+    const std::string defaultLayoutXml;
 
     // Rendered time: when a note began for release triggers and voice order (audio thread).
     MStreamClock streamClock;

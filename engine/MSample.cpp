@@ -1,10 +1,9 @@
 #include "MSample.h"
 
+#include "MFrameSource.h"
 #include "MGroup.h"
 #include "MInstrument.h"
 #include "Relaxed.h"
-
-#include "files/MSoundFile.h"
 
 #include <algorithm>
 #include <cmath>

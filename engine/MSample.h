@@ -1,9 +1,10 @@
 #pragma once
 
 // One mapped sample: its settings record, the values derived from them for the voices, and its
-// sound: a sound source and the frames held in memory (the whole sound, or the head of a sample
-// that streams from disk). Created and filled on the loading thread; read by voices on the audio
-// thread and by the streaming thread through readWindow.
+// sound: a frame source and the frames held in memory (the whole sound, or the head of a sample
+// that streams from disk). Created and filled on the loading thread (the file layer makes samples
+// of WAV files and embedded sounds); read by voices on the audio thread and by the streaming
+// thread through readWindow.
 
 #include "Records.h"
 
@@ -11,13 +12,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 class MInstrument;
 class MGroup;
-class MSoundFile;
-class MFileStream;
+class MFrameSource;
 
 // Frames in memory that several samples of an instrument can play: the same sound read from the
 // same place. One of the two arrays is used, as the instrument's sixteenBit setting says.
@@ -32,21 +31,9 @@ struct MSampleFrames
 class MSample
 {
 public:
-    // A sample with no sound yet; tests and tools fill its frames directly.
+    // A sample with no sound yet: its frame source is given, or tests and tools fill its frames
+    // directly.
     explicit MSample(MInstrument* owner);
-
-    enum class Frames
-    {
-        loadNow,
-        loadLater, // the instrument reader shares them between samples once the record is read
-    };
-
-    // Creates the sound source (embedded in stream at position, or the WAV file at path) and fills
-    // the record from the sound. With loadNow it loads the frames too and `loaded` tells whether
-    // all of it worked; with loadLater `loaded` tells whether the sound opened, and the frames come
-    // from readFrames once the record is final.
-    MSample(MInstrument* owner, const std::string& path, MFileStream* stream, int64_t position,
-            Frames frames = Frames::loadNow);
 
     // Stops every voice of the instrument first: none may go on reading freed frames.
     ~MSample();
@@ -89,7 +76,7 @@ public:
     MGroup* group = nullptr;
 
     bool loaded = false;
-    std::unique_ptr<MSoundFile> soundFile;
+    std::unique_ptr<MFrameSource> soundFile;
     bool mono = false;
     bool streaming = false;
     bool sixteenBit = false;

@@ -1,8 +1,15 @@
 #pragma once
 
-// Free functions of the instrument-file layer. The reader itself is MInstrument::loadInstrumentFile.
+// The instrument-file reader and the other free functions of the instrument-file layer.
 
 #include <string>
+
+class MInstrument;
+
+// Refills the instrument in place from a ".vrq" file, on the loading thread while the instrument is
+// suspended; reports progress and asks for missing samples through the instrument's delegate.
+// False when the file cannot be read whole or the delegate stopped the load.
+bool loadInstrumentFile(MInstrument& instrument, const std::string& path);
 
 // Reads the name (or, with wantVendor, the vendor) of an instrument file after testing its magic and
 // version as the reader does; leaves out unchanged when the file cannot be opened or is refused.

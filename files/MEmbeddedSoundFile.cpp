@@ -46,6 +46,12 @@ bool MEmbeddedSoundFile::open(const std::string&, MFileStream* sharedStream, int
     return openFlag;
 }
 
+bool MEmbeddedSoundFile::open(std::shared_ptr<MFileStream> sharedStream, int64_t position)
+{
+    streamOwner = std::move(sharedStream);
+    return open({}, streamOwner.get(), position);
+}
+
 void MEmbeddedSoundFile::seekFrame(uint64_t frame)
 {
     if (!openFlag)

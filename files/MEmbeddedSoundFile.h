@@ -2,15 +2,16 @@
 
 // A sound stored inside the instrument file as one embedded entry: a 24-byte header and the raw
 // interleaved frames, already 16-bit integers or 32-bit floats. Every entry of an instrument reads
-// through the instrument's one shared read stream, which it does not own; each read is preceded
-// by a seek. Used by one thread at a time: the loading thread during a load, the streaming thread
-// afterwards.
+// through the instrument file's one shared read stream, which the entries of a loaded instrument
+// share the ownership of; each read is preceded by a seek. Used by one thread at a time: the
+// loading thread during a load, the streaming thread afterwards.
 
 #include "FilesConfig.h"
 #include "MSoundFile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The header of an embedded entry, stored verbatim (little-endian) right before its frames.
@@ -41,12 +42,15 @@ class MEmbeddedSoundFile : public MSoundFile
 {
 public:
     MEmbeddedSoundFile() = default;
-    // Leaves the shared stream open: the instrument owns it.
+    // Leaves the shared stream open for the other entries that share it.
     ~MEmbeddedSoundFile() override = default;
     MEmbeddedSoundFile(const MEmbeddedSoundFile&) = delete;
     MEmbeddedSoundFile& operator=(const MEmbeddedSoundFile&) = delete;
 
+    // Reads through a stream that its owner keeps open ...
     bool open(const std::string& path, MFileStream* stream, int64_t position) override;
+    // ... or through one that it keeps open itself, with the other entries that share it.
+    bool open(std::shared_ptr<MFileStream> sharedStream, int64_t position);
     void reopen() override {}
     void close() override {}
     int64_t readFrames16(int16_t* dest, uint64_t frames) override;
@@ -69,6 +73,7 @@ private:
     int64_t read(void* dest, uint64_t frames);
 
     MFileStream* stream = nullptr;
+    std::shared_ptr<MFileStream> streamOwner; // or none, when the caller keeps the stream open
     int64_t entryPosition = 0;
     bool openFlag = false;
     EmbeddedSoundHeader header{};

@@ -11,6 +11,7 @@
 #include "MFileStream.h"
 #include "MFrameStore.h"
 #include "RecordChecks.h"
+#include "SampleSound.h"
 
 #include <algorithm>
 #include <array>
@@ -94,9 +95,10 @@ public:
         refused, // the file is damaged, or its samples need more memory than is allowed
     };
 
-    GroupsReader(MInstrument& owner, MFileStream& stream, const std::string& path, bool embedded)
-        : instrument(owner), source(stream), in(stream), instrumentPath(path), audioEmbedded(embedded),
-          valueBytes(owner.record.sixteenBit != 0 ? 2 : 4),
+    GroupsReader(MInstrument& owner, std::shared_ptr<MFileStream> stream, const std::string& path,
+                 bool embedded)
+        : instrument(owner), sharedSource(std::move(stream)), source(*sharedSource), in(source),
+          instrumentPath(path), audioEmbedded(embedded), valueBytes(owner.record.sixteenBit != 0 ? 2 : 4),
           frameStore(std::max<int64_t>(owner.streamingMemoryLimit - storedVoiceBufferBytes(owner.record), 0))
     {
     }
@@ -170,14 +172,13 @@ private:
         std::unique_ptr<MSample> sample;
         if (audioEmbedded)
         {
-            sample = std::make_unique<MSample>(&instrument, std::string(), &source, entryPosition,
-                                               MSample::Frames::loadLater);
+            // The samples of an embedded instrument keep its file open for their reads.
+            sample = sampleFromEmbedded(instrument, sharedSource, entryPosition, SampleFrames::loadLater);
             source.seek(recordPosition);
         }
         else
         {
-            sample =
-                std::make_unique<MSample>(&instrument, resolvedPath, nullptr, 0, MSample::Frames::loadLater);
+            sample = sampleFromWave(instrument, resolvedPath, SampleFrames::loadLater);
         }
 
         if (instrument.delegate != nullptr &&
@@ -219,8 +220,7 @@ private:
             const std::string answeredPath = terminated ? std::string(answer.data()) : std::string();
             if (!answeredPath.empty())
             {
-                auto located = std::make_unique<MSample>(&instrument, answeredPath, nullptr, 0,
-                                                         MSample::Frames::loadLater);
+                auto located = sampleFromWave(instrument, answeredPath, SampleFrames::loadLater);
                 if (located->loaded)
                     return addWithStoredRecord(group, std::move(located), answeredPath, -1);
             }
@@ -250,6 +250,7 @@ private:
     }
 
     MInstrument& instrument;
+    const std::shared_ptr<MFileStream> sharedSource;
     MFileStream& source;
     FieldReader in;
     const std::string& instrumentPath;
@@ -262,14 +263,14 @@ private:
 };
 } // namespace
 
-bool MInstrument::loadInstrumentFile(const std::string& path)
+bool loadInstrumentFile(MInstrument& instrument, const std::string& path)
 {
-    auto stream = std::make_unique<MFileStream>();
+    auto stream = std::make_shared<MFileStream>();
     if (!stream->open(path))
         return false;
 
-    clear();
-    resetControllers();
+    instrument.clear();
+    instrument.resetControllers();
 
     MFileStream& source = *stream;
     FieldReader in(source);
@@ -304,13 +305,14 @@ bool MInstrument::loadInstrumentFile(const std::string& path)
         in.string(files::stringLimit);
 
     // Take the header over. The swaps leave the previous texts in the locals, for a refusal below.
-    const InstrumentRecord previousRecord = record;
-    name.swap(newName);
-    vendor.swap(newVendor);
-    layoutXml.swap(newLayoutXml);
-    extraText.swap(newExtraText);
-    faceImageSize = imageSize;
-    faceImage.swap(image);
+    const InstrumentRecord previousRecord = instrument.record;
+    instrument.name.swap(newName);
+    instrument.vendor.swap(newVendor);
+    instrument.layoutXml.swap(newLayoutXml);
+    instrument.extraText.swap(newExtraText);
+    instrument.faceImageSize = imageSize;
+    instrument.faceImage.swap(image);
+    InstrumentRecord& record = instrument.record;
     record = stored;
     record.streamBufferFrames = record.storedStreamBufferFrames;
     record.sixteenBit = record.storedSixteenBit;
@@ -322,36 +324,33 @@ bool MInstrument::loadInstrumentFile(const std::string& path)
     // need no restoring.
     const auto refuse = [&]
     {
-        clear();
-        name.swap(newName);
-        vendor.swap(newVendor);
-        layoutXml.swap(newLayoutXml);
+        instrument.clear();
+        instrument.name.swap(newName);
+        instrument.vendor.swap(newVendor);
+        instrument.layoutXml.swap(newLayoutXml);
         record = previousRecord;
         return false;
     };
 
-    if (audioEmbedded)
-        embeddedStream = std::move(stream);
-
-    switch (GroupsReader(*this, source, path, audioEmbedded).readGroups())
+    switch (GroupsReader(instrument, std::move(stream), path, audioEmbedded).readGroups())
     {
     case GroupsReader::Result::refused:
         return refuse();
     case GroupsReader::Result::stopped:
         // The groups and samples read so far stay; voices are built for them, nothing is activated.
-        buildVoices();
+        instrument.buildVoices();
         return false;
     case GroupsReader::Result::done:
         break;
     }
 
-    buildVoices();
-    if (!groups.empty())
+    instrument.buildVoices();
+    if (!instrument.groups.empty())
     {
-        activateGroup(groups.front().get());
-        currentGroup = groups.front().get();
+        instrument.activateGroup(instrument.groups.front().get());
+        instrument.currentGroup = instrument.groups.front().get();
     }
-    applySettings();
+    instrument.applySettings();
     return true;
 }
 

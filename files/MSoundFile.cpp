@@ -8,6 +8,30 @@
 #include <cstring>
 #include <vector>
 
+bool MSoundFile::beginReads()
+{
+    reopen();
+    return isOpen();
+}
+
+void MSoundFile::endReads()
+{
+    close();
+}
+
+int32_t MSoundFile::channelCount() const
+{
+    return getNumChannels();
+}
+
+uint64_t MSoundFile::readFrames(uint64_t frame, uint64_t count, bool sixteenBit, void* dest)
+{
+    seekFrame(frame);
+    const int64_t got = sixteenBit ? readFrames16(static_cast<int16_t*>(dest), count)
+                                   : readFramesFloat(static_cast<float*>(dest), count);
+    return static_cast<uint64_t>(std::max<int64_t>(got, 0));
+}
+
 bool MSoundFile::writeEmbedded(MFileStream& out, int32_t bytesPerSample)
 {
     if (bytesPerSample != 2 && bytesPerSample != 4)

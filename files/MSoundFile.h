@@ -1,19 +1,28 @@
 #pragma once
 
 // The abstract source of a sample's frames: a WAV file on disk (MWaveFile) or an entry embedded in
-// the instrument file (MEmbeddedSoundFile). Frames are interleaved, one value per channel.
+// the instrument file (MEmbeddedSoundFile). Frames are interleaved, one value per channel. It is
+// the engine's frame source for the sample that plays it.
 // A sound source is used by one thread at a time: the loading thread while its sample is created,
 // the streaming thread afterwards.
+
+#include "engine/MFrameSource.h"
 
 #include <cstdint>
 #include <string>
 
 class MFileStream;
 
-class MSoundFile
+class MSoundFile : public MFrameSource
 {
 public:
-    virtual ~MSoundFile() = default;
+    ~MSoundFile() override = default;
+
+    // The engine's frame source: open, close, the channel count and a seek followed by a read.
+    bool beginReads() override;
+    void endReads() override;
+    int32_t channelCount() const override;
+    uint64_t readFrames(uint64_t frame, uint64_t count, bool sixteenBit, void* dest) override;
 
     virtual bool open(const std::string& path, MFileStream* stream, int64_t position) = 0;
     virtual void reopen() = 0;

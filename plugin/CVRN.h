@@ -26,6 +26,7 @@
 
 #include "engine/MInstrument.h"
 #include "face/CLookAndFeel.h"
+#include "resources/DefaultLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -125,7 +126,7 @@ public:
     // The samples of the last load that could not be found and were left out.
     juce::StringArray getMissingSamples() const;
 
-    MInstrument instrument;
+    MInstrument instrument{resources::defaultLayoutXml};
 
     // Filled once by the constructor, then never changed: any thread may read them.
     juce::Array<juce::File> libraryFiles;

@@ -6,6 +6,8 @@
 #include "SampleSearch.h"
 #include "StateBlock.h"
 
+#include "files/InstrumentFile.h"
+
 #include <cstring>
 
 void CVRN::requestInstrumentLoad(int index, const juce::String& path, bool force, bool synchronous)
@@ -196,7 +198,7 @@ void CVRN::loadHoldingGate(juce::String path)
         }
         suspendProcessing(true);
         instrument.setSuspended(true);
-        lastLoadSucceeded = instrument.loadInstrumentFile(path.toStdString());
+        lastLoadSucceeded = loadInstrumentFile(instrument, path.toStdString());
         // A rate the host gave during the read reaches the new samples before they play.
         if (sampleRateWaiting.exchange(false))
             instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));

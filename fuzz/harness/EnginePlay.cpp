@@ -1,6 +1,7 @@
 #include "EnginePlay.h"
 
 #include "engine/MInstrument.h"
+#include "files/InstrumentFile.h"
 
 #include <array>
 #include <vector>
@@ -24,7 +25,7 @@ void renderBlocks(MInstrument& instrument, int blocks)
 bool loadAndPlay(MInstrument& instrument, const std::string& path)
 {
     instrument.setSuspended(true);
-    const bool loaded = instrument.loadInstrumentFile(path);
+    const bool loaded = loadInstrumentFile(instrument, path);
     instrument.setSuspended(false);
     if (loaded)
         playBriefly(instrument);

@@ -11,9 +11,11 @@
 #include "engine/MSample.h"
 #include "files/MEmbeddedSoundFile.h"
 #include "files/MFileStream.h"
+#include "files/SampleSound.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -47,9 +49,10 @@ void readEntry(MFileStream& stream, int64_t position)
     entry.readFramesFloat(valuesFloat.data(), chunkFrames);
 }
 
-void readAsSample(MInstrument& instrument, MFileStream& stream, int64_t position)
+void readAsSample(MInstrument& instrument, const std::shared_ptr<MFileStream>& stream, int64_t position)
 {
-    MSample sample(&instrument, {}, &stream, position);
+    const auto owned = sampleFromEmbedded(instrument, stream, position);
+    MSample& sample = *owned;
     if (!sample.loaded || !sample.streaming)
         return;
     sample.clampPositions();
@@ -68,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ScratchFolder& scratch = ScratchFolder::get();
     if (!scratch.write("input.entries", {data, size}))
         return 0;
-    MFileStream stream;
-    if (!stream.open(scratch.path("input.entries")))
+    const auto stream = std::make_shared<MFileStream>();
+    if (!stream->open(scratch.path("input.entries")))
         return 0;
     const int64_t position = data[0];
 
-    readEntry(stream, position);
+    readEntry(*stream, position);
     readAsSample(instruments.inMemory, stream, position);
     readAsSample(instruments.streamed, stream, position);
     return 0;

@@ -15,6 +15,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "files/InstrumentFile.h"
 #include "files/RecordChecks.h"
 #include "tools/pack/InstrumentWriter.h"
 
@@ -221,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MInstrument& instrument = player.instrument;
 
     instrument.setSuspended(true);
-    const bool loaded = instrument.loadInstrumentFile(player.files[in.u8() % player.files.size()]);
+    const bool loaded = loadInstrumentFile(instrument, player.files[in.u8() % player.files.size()]);
     instrument.setSuspended(false);
     if (!loaded)
         return 0;

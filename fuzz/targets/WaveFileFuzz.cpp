@@ -9,6 +9,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "files/MWaveFile.h"
+#include "files/SampleSound.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -44,7 +45,8 @@ void readEveryFrame(MWaveFile& wav)
 
 void readAsSample(MInstrument& instrument, const std::string& path)
 {
-    MSample sample(&instrument, path, nullptr, 0);
+    const auto owned = sampleFromWave(instrument, path);
+    MSample& sample = *owned;
     if (!sample.loaded)
         return;
     sample.clampPositions();

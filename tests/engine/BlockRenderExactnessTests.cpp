@@ -13,6 +13,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "engine/SharedTables.h"
+#include "files/SampleSound.h"
 #include "tools/pack/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -641,7 +642,7 @@ TEST_P(BlockRenderExactness, StreamingVoicesRenderAsSampleBySampleAcrossTheirBuf
                    int low = 0;
                    for (const std::string& path : {stereo, mono, loopedStereo, slow})
                    {
-                       auto s = std::make_unique<MSample>(&i, path, nullptr, 0);
+                       auto s = sampleFromWave(i, path);
                        ASSERT_TRUE(s->loaded);
                        s->record.keyLow = low;
                        s->record.keyHigh = low + 24;

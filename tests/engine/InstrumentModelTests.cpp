@@ -28,9 +28,22 @@ MemorySound framesOfLength(int frames)
 }
 } // namespace
 
+// The engine knows nothing of faces: the layout of a new instrument is the one its maker gives
+// (the processor gives the built-in one), and the defaults bring it back.
+TEST(InstrumentModel, TheDefaultLayoutIsTheOneTheInstrumentsMakerGives)
+{
+    MInstrument instrument("<player width=\"10\" height=\"10\"/>");
+    EXPECT_EQ(instrument.layoutXml, "<player width=\"10\" height=\"10\"/>");
+    instrument.layoutXml = "<player/>";
+    instrument.createDefaultGroup();
+    EXPECT_EQ(instrument.layoutXml, "<player width=\"10\" height=\"10\"/>");
+
+    EXPECT_EQ(MInstrument().layoutXml, "");
+}
+
 TEST(InstrumentModel, NewInstrumentHasOneActiveCurrentDefaultGroupAndTheDefaultSettings)
 {
-    MInstrument instrument;
+    MInstrument instrument(resources::defaultLayoutXml);
     ASSERT_EQ(instrument.groups.size(), 1u);
     EXPECT_EQ(instrument.groups[0]->name, "Default Group");
     EXPECT_TRUE(instrument.groups[0]->samples.empty());

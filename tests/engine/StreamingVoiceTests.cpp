@@ -5,6 +5,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "engine/MStreamingThread.h"
+#include "files/SampleSound.h"
 #include "tools/pack/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ struct StreamingFixture
 
     MSample& load(const std::string& path)
     {
-        sample = std::make_unique<MSample>(&instrument, path, nullptr, 0);
+        sample = sampleFromWave(instrument, path);
         EXPECT_TRUE(sample->loaded);
         sample->record.attack = 0.0f; // full level from the first frame
         sample->record.ignoreVelocity = 1;
@@ -174,7 +175,8 @@ TEST(StreamingVoice, ALoopPlaysFromDiskExactlyAsFromMemoryWhereverItEnds)
         memory.record.diskStreaming = 0;
         memory.record.polyphony = 1;
         memory.buildVoices();
-        MSample fromMemory(&memory, wav, nullptr, 0);
+        const auto memorySample = sampleFromWave(memory, wav);
+        MSample& fromMemory = *memorySample;
         ASSERT_TRUE(fromMemory.loaded);
         fromMemory.record.attack = 0.0f;
         fromMemory.record.ignoreVelocity = 1;
@@ -220,7 +222,8 @@ TEST(StreamingVoice, ANoteEndingInsideABufferReadsPastItsEndAsFromMemory)
         memory.record.polyphony = 1;
         memory.record.interpolation = interpolation;
         memory.buildVoices();
-        MSample fromMemory(&memory, shortWav, nullptr, 0);
+        const auto memorySample = sampleFromWave(memory, shortWav);
+        MSample& fromMemory = *memorySample;
         ASSERT_TRUE(fromMemory.loaded);
         fromMemory.record.attack = 0.0f;
         fromMemory.record.ignoreVelocity = 1;
@@ -234,7 +237,7 @@ TEST(StreamingVoice, ANoteEndingInsideABufferReadsPastItsEndAsFromMemory)
         ASSERT_TRUE(f.voice().startNote(&earlier, 60, 100, 0));
         f.play(300);
         f.voice().stop();
-        auto shortSample = std::make_unique<MSample>(&f.instrument, shortWav, nullptr, 0);
+        auto shortSample = sampleFromWave(f.instrument, shortWav);
         ASSERT_TRUE(shortSample->loaded);
         shortSample->record = fromMemory.record;
         shortSample->updateDerived();
@@ -350,7 +353,7 @@ TEST(StreamingVoice, ManyVoicesGetEveryRefillTheyAskForOnceAndPlayAsFromMemory)
         instrument.record.polyphony = voices;
         instrument.buildVoices();
         instrument.offlineRendering = true;
-        auto sample = std::make_unique<MSample>(&instrument, path, nullptr, 0);
+        auto sample = sampleFromWave(instrument, path);
         EXPECT_TRUE(sample->loaded);
         SampleRecord& r = sample->record;
         r.keyHigh = 127;

@@ -8,6 +8,8 @@
 
 #include "face/CLookAndFeel.h"
 #include "face/CPlayerGUI.h"
+#include "files/InstrumentFile.h"
+#include "resources/DefaultLayout.h"
 
 #include "XErrorHandler.h"
 
@@ -65,9 +67,9 @@ int main(int argc, char** argv)
     if (scale > 0.0)
         juce::Desktop::getInstance().setGlobalScaleFactor(static_cast<float>(scale));
 
-    MInstrument instrument;
+    MInstrument instrument(resources::defaultLayoutXml);
     instrument.name = "Vornel";
-    if (instrumentPath.isNotEmpty() && !instrument.loadInstrumentFile(instrumentPath.toStdString()))
+    if (instrumentPath.isNotEmpty() && !loadInstrumentFile(instrument, instrumentPath.toStdString()))
     {
         std::fprintf(stderr, "vornel-faceview: cannot load %s\n", instrumentPath.toRawUTF8());
         return 1;

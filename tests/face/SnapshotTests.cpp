@@ -7,6 +7,7 @@
 
 #include "face/BuiltInPictures.h"
 #include "face/CLookAndFeel.h"
+#include "files/InstrumentFile.h"
 
 namespace
 {
@@ -96,7 +97,7 @@ TEST_F(SnapshotTest, DefaultFace)
 
 TEST_F(SnapshotTest, DemoInstrumentFace)
 {
-    ASSERT_TRUE(instrument.loadInstrumentFile(VORNEL_DEMO_INSTRUMENT));
+    ASSERT_TRUE(loadInstrumentFile(instrument, VORNEL_DEMO_INSTRUMENT));
     playerFace = std::make_unique<CPlayerGUI>(instrument, &editor, messageBox);
     playerFace->loadLayout();
     EXPECT_TRUE(messageBox.shown.empty());

@@ -68,7 +68,7 @@ TEST(FileStream, AFifoIsNeitherAnInstrumentNorASound)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
     MInstrument instrument;
-    EXPECT_FALSE(instrument.loadInstrumentFile(fifo));
+    EXPECT_FALSE(loadInstrumentFile(instrument, fifo));
     std::string name = "unchanged";
     peekInstrumentText(fifo, name, false);
     EXPECT_EQ(name, "unchanged");
@@ -85,7 +85,7 @@ TEST(FileStream, AFifoIsNeitherAnInstrumentNorASound)
     ASSERT_EQ(mkfifo(wav.c_str(), 0600), 0);
     CountingPrompts delegate;
     instrument.delegate = &delegate;
-    ASSERT_TRUE(instrument.loadInstrumentFile(path));
+    ASSERT_TRUE(loadInstrumentFile(instrument, path));
     EXPECT_EQ(delegate.prompts, 1);
     EXPECT_TRUE(instrument.groups.at(0)->samples.empty());
 }

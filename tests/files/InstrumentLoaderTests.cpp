@@ -153,7 +153,7 @@ TEST(InstrumentLoader, AnInstrumentReadsBackAsItWasWritten)
         d.groups[0].samples[1].record.keyLow = 40;
         d.groups[0].samples[1].record.start = 5;
 
-        ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(d)));
+        ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(d)));
         const MInstrument& in = f.instrument;
         EXPECT_EQ(in.name, "Test Instrument");
         EXPECT_EQ(in.vendor, "Test Vendor");
@@ -164,7 +164,7 @@ TEST(InstrumentLoader, AnInstrumentReadsBackAsItWasWritten)
         EXPECT_EQ(in.record.velocityFloor, -30);
         EXPECT_EQ(in.record.polyphony, 8);
         EXPECT_EQ(in.voices.size(), 8u);
-        EXPECT_EQ(in.embeddedStream != nullptr, c.embedded);
+        EXPECT_EQ(testfiles::embeddedSampleCount(in) > 0, c.embedded);
 
         ASSERT_EQ(in.groups.size(), 2u);
         EXPECT_EQ(in.groups[0]->name, "Group 1");
@@ -207,7 +207,7 @@ TEST(InstrumentLoader, MagicAndVersionDecideWhetherAFileIsRead)
         before.name = "Before";
         before.layoutXml = "<before/>";
         before.record.polyphony = before.record.storedPolyphony = 5;
-        ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(before, "before.vrq")));
+        ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(before, "before.vrq")));
         const InstrumentRecord recordBefore = f.instrument.record;
         const std::vector<MVoice*> voicesBefore = f.voices();
 
@@ -218,7 +218,7 @@ TEST(InstrumentLoader, MagicAndVersionDecideWhetherAFileIsRead)
         std::vector<uint8_t> bytes = testfiles::readFile(f.write(tested));
         std::memcpy(bytes.data(), c.magic, 4);
 
-        EXPECT_EQ(f.instrument.loadInstrumentFile(f.writeBytes(bytes)), c.read);
+        EXPECT_EQ(loadInstrumentFile(f.instrument, f.writeBytes(bytes)), c.read);
         if (c.read)
         {
             EXPECT_EQ(f.instrument.name, "Test Instrument");
@@ -256,7 +256,7 @@ TEST(InstrumentLoader, AStringEndsAtItsZeroByteOrAfterItsLimit)
             .i32(0);
 
         LoaderFixture f;
-        ASSERT_TRUE(f.instrument.loadInstrumentFile(f.writeBytes(b.data)));
+        ASSERT_TRUE(loadInstrumentFile(f.instrument, f.writeBytes(b.data)));
         EXPECT_EQ(f.instrument.name, name);
         EXPECT_EQ(f.instrument.vendor, "Vendor");
         EXPECT_EQ(f.instrument.layoutXml, "<player/>");
@@ -282,7 +282,7 @@ TEST(InstrumentLoader, SharedEmbeddedAudioIsStoredOnceAndPlayedByEverySampleNami
     EXPECT_EQ(std::memcmp(bytes.data() + second + 6, &d.groups[1].samples[0].record, sizeof(SampleRecord)),
               0);
 
-    ASSERT_TRUE(f.instrument.loadInstrumentFile(path));
+    ASSERT_TRUE(loadInstrumentFile(f.instrument, path));
     ASSERT_EQ(f.instrument.groups.size(), 2u);
     ASSERT_EQ(f.instrument.groups[1]->samples.size(), 2u);
     const MSample& firstA = *f.instrument.groups[0]->samples[0];
@@ -325,7 +325,7 @@ TEST(InstrumentLoader, ASoundSharedByManySamplesIsHeldOnce)
             testfiles::instrumentOf({std::vector<std::string>(samples, wav)}, c.embedded);
         d.record.diskStreaming = d.record.storedDiskStreaming = c.streaming ? 1 : 0;
         d.record.streamBufferFrames = d.record.storedStreamBufferFrames = 4096;
-        ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(d)));
+        ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(d)));
 
         const auto& loaded = f.instrument.groups.at(0)->samples;
         ASSERT_EQ(loaded.size(), static_cast<size_t>(samples));
@@ -370,7 +370,7 @@ TEST(InstrumentLoader, HeadsOfStreamedSamplesCountAgainstTheMemoryLimit)
             d.groups[0].samples[i].record.start = i;
         f.instrument.streamingMemoryLimit = c.limit;
 
-        EXPECT_EQ(f.instrument.loadInstrumentFile(f.write(d)), c.loads);
+        EXPECT_EQ(loadInstrumentFile(f.instrument, f.write(d)), c.loads);
         if (c.loads)
         {
             EXPECT_EQ(f.instrument.sampleFrameBytes, static_cast<uint64_t>(c.samples) * headBytes);
@@ -404,7 +404,7 @@ TEST(InstrumentLoader, LookupCellsOfALoadedGroupHoldTheirSamplesInOrder)
         sample.record.velocityLow = next(140) - 6;
         sample.record.velocityHigh = next(140) - 6;
     }
-    ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(d)));
+    ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(d)));
     const MGroup& group = *f.instrument.groups.at(0);
     ASSERT_EQ(group.samples.size(), 30u);
     for (int key = 0; key < 128; ++key)
@@ -433,7 +433,7 @@ TEST(InstrumentLoader, ManySamplesAndManyEmptyGroupsLoad)
     const std::string wav = f.wav("a.wav", 64, 1);
     pack::InstrumentDescription d = testfiles::instrumentOf({std::vector<std::string>(400, wav)});
     d.groups.resize(5001, pack::GroupEntry{"Empty", pack::defaultGroupRecord(), {}});
-    ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(d)));
+    ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(d)));
     ASSERT_EQ(f.instrument.groups.size(), 5001u);
     EXPECT_EQ(f.instrument.groups[0]->cell(0, 0).size(), 400u);
     EXPECT_EQ(f.instrument.groups[0]->cell(127, 127).size(), 400u);
@@ -462,7 +462,7 @@ TEST(InstrumentLoader, AnEmbeddedEntryOfTheOtherWidthFailsTheLoad)
         std::vector<uint8_t> bytes = testfiles::readFile(f.write(d));
         patchI32(bytes, recordOffset(d) + static_cast<int64_t>(offsetof(InstrumentRecord, storedSixteenBit)),
                  c.instrumentSixteenBit ? 1 : 0);
-        EXPECT_EQ(f.instrument.loadInstrumentFile(f.writeBytes(bytes)), c.loads);
+        EXPECT_EQ(loadInstrumentFile(f.instrument, f.writeBytes(bytes)), c.loads);
         EXPECT_EQ(f.instrument.groups.size(), c.loads ? 1u : 0u);
         if (c.loads)
         {
@@ -478,7 +478,7 @@ TEST(InstrumentLoader, AMissingSampleWithNoDelegateIsDroppedAndTheLoadGoesOn)
     const std::string path = f.write(testfiles::instrumentOf({{gone, f.wav("here.wav")}}));
     std::filesystem::remove(gone);
 
-    ASSERT_TRUE(f.instrument.loadInstrumentFile(path));
+    ASSERT_TRUE(loadInstrumentFile(f.instrument, path));
     ASSERT_EQ(f.instrument.groups[0]->samples.size(), 1u);
     EXPECT_EQ(f.instrument.groups[0]->samples[0]->lengthInFrames, 64u);
 }
@@ -523,7 +523,7 @@ TEST(InstrumentLoader, AtMostThreePromptsForMissingSamplesMayFail)
         delegate.answerWithoutTerminator = c.answerWithoutTerminator;
         f.instrument.delegate = &delegate;
 
-        ASSERT_TRUE(f.instrument.loadInstrumentFile(path));
+        ASSERT_TRUE(loadInstrumentFile(f.instrument, path));
         EXPECT_EQ(delegate.prompts.size(), c.prompts);
         EXPECT_EQ(delegate.prompts.front(), missing[0]) << "the prompt names the resolved path";
         EXPECT_EQ(delegate.fractions.size(), 6u);
@@ -544,7 +544,7 @@ TEST(InstrumentLoader, ProgressIsReportedOncePerSampleEntry)
     const std::string b = f.wav("b.wav");
     RecordingDelegate delegate;
     f.instrument.delegate = &delegate;
-    ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(testfiles::instrumentOf({{a, b}, {}, {a, b}}))));
+    ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(testfiles::instrumentOf({{a, b}, {}, {a, b}}))));
     EXPECT_EQ(delegate.fractions,
               (std::vector<float>{0.0f, 0.5f / 3.0f, 2.0f / 3.0f, 0.5f / 3.0f + 2.0f / 3.0f}));
     EXPECT_EQ(delegate.progressPaths, (std::vector<std::string>{"a.wav", "b.wav", "a.wav", "b.wav"}));
@@ -563,14 +563,14 @@ TEST(InstrumentLoader, AStopAskedThroughProgressKeepsWhatWasReadButActivatesNoth
         f.instrument.delegate = &delegate;
 
         EXPECT_FALSE(
-            f.instrument.loadInstrumentFile(f.write(testfiles::instrumentOf({{a, b}, {a, b}}, embedded))));
+            loadInstrumentFile(f.instrument, f.write(testfiles::instrumentOf({{a, b}, {a, b}}, embedded))));
         ASSERT_EQ(f.instrument.groups.size(), 2u);
         EXPECT_EQ(f.instrument.groups[0]->samples.size(), 2u);
         EXPECT_TRUE(f.instrument.groups[1]->samples.empty());
         EXPECT_TRUE(f.instrument.activeGroups.empty());
         EXPECT_EQ(f.instrument.name, "Test Instrument");
-        EXPECT_EQ(f.instrument.embeddedStream != nullptr, embedded)
-            << "embedded samples still read through it";
+        EXPECT_EQ(testfiles::embeddedSampleCount(f.instrument), embedded ? 2 : 0)
+            << "the samples read so far play on, embedded ones from the file they keep open";
     }
 }
 
@@ -583,7 +583,7 @@ TEST(InstrumentLoader, AnEmbeddedEntryThatCannotBeReadIsAMissingSample)
     RecordingDelegate delegate;
     f.instrument.delegate = &delegate;
 
-    ASSERT_TRUE(f.instrument.loadInstrumentFile(f.writeBytes(bytes)));
+    ASSERT_TRUE(loadInstrumentFile(f.instrument, f.writeBytes(bytes)));
     EXPECT_EQ(delegate.prompts, (std::vector<std::string>{a, a}));
     EXPECT_TRUE(f.instrument.groups[0]->samples.empty());
 }
@@ -678,7 +678,7 @@ TEST(InstrumentLoader, ADamagedFileFailsAndLeavesTheInstrumentAsARefusedVersionD
         pack::InstrumentDescription before = testfiles::instrumentOf({{f.wav("b.wav")}});
         before.name = "Before";
         before.record.polyphony = before.record.storedPolyphony = 5;
-        ASSERT_TRUE(f.instrument.loadInstrumentFile(f.write(before, "before.vrq")));
+        ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(before, "before.vrq")));
         const InstrumentRecord recordBefore = f.instrument.record;
         const std::vector<MVoice*> voicesBefore = f.voices();
 
@@ -686,7 +686,7 @@ TEST(InstrumentLoader, ADamagedFileFailsAndLeavesTheInstrumentAsARefusedVersionD
         std::vector<uint8_t> bytes = testfiles::readFile(f.write(d));
         c.damage(bytes, d);
 
-        EXPECT_EQ(f.instrument.loadInstrumentFile(f.writeBytes(bytes)), c.loads);
+        EXPECT_EQ(loadInstrumentFile(f.instrument, f.writeBytes(bytes)), c.loads);
         EXPECT_EQ(f.instrument.groups.size(), c.groups);
         if (c.loads)
         {
@@ -699,7 +699,6 @@ TEST(InstrumentLoader, ADamagedFileFailsAndLeavesTheInstrumentAsARefusedVersionD
         EXPECT_TRUE(f.instrument.faceImage.empty());
         EXPECT_TRUE(sameRecord(f.instrument.record, recordBefore));
         EXPECT_EQ(f.voices(), voicesBefore);
-        EXPECT_EQ(f.instrument.embeddedStream, nullptr);
     }
 }
 
@@ -766,7 +765,7 @@ TEST(InstrumentLoader, StoredValuesThatAreNotNumbersOrAbsurdFailTheLoad)
             break;
         }
         std::memcpy(bytes.data() + at + c.field, &c.value, sizeof c.value);
-        EXPECT_EQ(f.instrument.loadInstrumentFile(f.writeBytes(bytes)), c.loads);
+        EXPECT_EQ(loadInstrumentFile(f.instrument, f.writeBytes(bytes)), c.loads);
         EXPECT_EQ(f.instrument.groups.size(), c.loads ? 1u : 0u);
     }
 
@@ -787,7 +786,7 @@ TEST(InstrumentLoader, StoredValuesThatAreNotNumbersOrAbsurdFailTheLoad)
         const pack::InstrumentDescription d = testfiles::instrumentOf({{f.wav("a.wav")}});
         std::vector<uint8_t> bytes = testfiles::readFile(f.write(d));
         patchI32(bytes, recordOffset(d) + static_cast<int64_t>(c.field), c.value);
-        EXPECT_EQ(f.instrument.loadInstrumentFile(f.writeBytes(bytes)), c.loads);
+        EXPECT_EQ(loadInstrumentFile(f.instrument, f.writeBytes(bytes)), c.loads);
     }
 }
 

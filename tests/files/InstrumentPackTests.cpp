@@ -1,6 +1,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "files/InstrumentFile.h"
 
 #include "support/FileBuilders.h"
 #include "support/TempFolder.h"
@@ -48,14 +49,14 @@ start = 3
         ASSERT_TRUE(pack::writeInstrument(description, path, error)) << error;
 
         MInstrument instrument;
-        ASSERT_TRUE(instrument.loadInstrumentFile(path));
+        ASSERT_TRUE(loadInstrumentFile(instrument, path));
         EXPECT_EQ(instrument.name, "Little Piano");
         EXPECT_EQ(instrument.vendor, "Someone");
         EXPECT_EQ(instrument.faceImage, (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
         EXPECT_EQ(instrument.record.polyphony, 12);
         EXPECT_EQ(instrument.record.sixteenBit, 0u);
         EXPECT_EQ(instrument.record.lfoRate, 4.5f);
-        EXPECT_EQ(instrument.embeddedStream != nullptr, audio == "embedded");
+        EXPECT_EQ(testfiles::embeddedSampleCount(instrument) > 0, audio == "embedded");
         EXPECT_EQ(testfiles::find(testfiles::readFile(path), "../audio/D4.wav") > 0, true)
             << "audio beside the instrument is named relative to it";
         ASSERT_EQ(instrument.groups.size(), 1u);
@@ -144,7 +145,7 @@ TEST(InstrumentPack, EmbeddedAudioIsConvertedOrRefused)
         }
 
         MInstrument instrument;
-        ASSERT_TRUE(instrument.loadInstrumentFile(folder.path("i.vrq")));
+        ASSERT_TRUE(loadInstrumentFile(instrument, folder.path("i.vrq")));
         const MSample& sample = *instrument.groups.at(0)->samples.at(0);
         for (uint64_t frame : {0u, 49u})
         {

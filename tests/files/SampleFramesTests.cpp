@@ -1,6 +1,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "files/MSoundFile.h"
+#include "files/SampleSound.h"
 
 #include "support/FileBuilders.h"
 #include "support/TempFolder.h"
@@ -36,10 +37,7 @@ struct SampleFixture
         return path;
     }
 
-    std::unique_ptr<MSample> sample(const std::string& path)
-    {
-        return std::make_unique<MSample>(&instrument, path, nullptr, 0);
-    }
+    std::unique_ptr<MSample> sample(const std::string& path) { return sampleFromWave(instrument, path); }
 };
 } // namespace
 
@@ -188,15 +186,15 @@ TEST(SampleFrames, WindowsFollowTheLoopWithoutEverLeavingTheSoundOrTheDestinatio
     {
         SCOPED_TRACE(c.what);
         SampleFixture f(true, c.bufferFrames);
-        MSample s(&f.instrument, path, nullptr, 0);
-        ASSERT_TRUE(s.loaded);
-        s.record.loopMode = c.loopMode;
-        s.record.loopStart = c.loopStart;
-        s.record.loopEnd = c.loopEnd;
+        const auto s = sampleFromWave(f.instrument, path);
+        ASSERT_TRUE(s->loaded);
+        s->record.loopMode = c.loopMode;
+        s->record.loopStart = c.loopStart;
+        s->record.loopEnd = c.loopEnd;
 
         // One frame of guard after the window.
         std::vector<int16_t> window(static_cast<size_t>(c.bufferFrames) + 1, untouched);
-        EXPECT_EQ(s.readWindow(c.startFrame, window.data()), c.next);
+        EXPECT_EQ(s->readWindow(c.startFrame, window.data()), c.next);
 
         std::vector<int16_t> expected(window.size(), untouched);
         size_t at = 0;
@@ -215,11 +213,11 @@ TEST(SampleFrames, WindowsFollowTheLoopWithoutEverLeavingTheSoundOrTheDestinatio
 TEST(SampleFrames, AWindowPastTheSoundsEndHoldsItsLastFrameWhateverTheBufferHeld)
 {
     SampleFixture f(true, 64);
-    MSample s(&f.instrument, f.wav(testfiles::rampAudio(140, 2)), nullptr, 0);
-    ASSERT_TRUE(s.loaded);
+    const auto s = sampleFromWave(f.instrument, f.wav(testfiles::rampAudio(140, 2)));
+    ASSERT_TRUE(s->loaded);
 
     std::vector<int16_t> window(2 * 64, untouched);
-    EXPECT_EQ(s.readWindow(128, window.data()), 140u);
+    EXPECT_EQ(s->readWindow(128, window.data()), 140u);
     for (size_t column = 0; column < 64; ++column)
     {
         const uint64_t frame = std::min<uint64_t>(128 + column, 139);
@@ -232,11 +230,11 @@ TEST(SampleFrames, AFileChangedToMoreChannelsIsNotReadIntoANarrowerWindow)
 {
     SampleFixture f(true, 50);
     const std::string path = f.wav(testfiles::rampAudio(300, 1));
-    MSample s(&f.instrument, path, nullptr, 0);
-    ASSERT_TRUE(s.loaded);
+    const auto s = sampleFromWave(f.instrument, path);
+    ASSERT_TRUE(s->loaded);
     ASSERT_TRUE(pack::writeWav(path, testfiles::rampAudio(300, 2)));
 
     std::vector<int16_t> window(50, untouched);
-    EXPECT_EQ(s.readWindow(0, window.data()), 0u);
+    EXPECT_EQ(s->readWindow(0, window.data()), 0u);
     EXPECT_EQ(window, std::vector<int16_t>(50, untouched));
 }

@@ -15,6 +15,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/SharedTables.h"
+#include "files/InstrumentFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -379,7 +380,7 @@ TEST_F(SfzImport, ReleaseFadesStayWithinWhatAnInstrumentFileHolds)
         std::string error;
         ASSERT_TRUE(pack::writeInstrument(result.instrument, folder.path("fade.vrq"), error)) << error;
         MInstrument loaded;
-        EXPECT_TRUE(loaded.loadInstrumentFile(folder.path("fade.vrq")));
+        EXPECT_TRUE(loadInstrumentFile(loaded, folder.path("fade.vrq")));
     }
 }
 
@@ -505,7 +506,7 @@ TEST_F(SfzImport, SamplesOfEveryFormatALibraryShipsAreEmbeddedWithTheirValues)
             EXPECT_NEAR(10.0 * std::log10(got / wanted), 0.0, 0.5);
         }
         MInstrument player;
-        ASSERT_TRUE(player.loadInstrumentFile(instrument));
+        ASSERT_TRUE(loadInstrumentFile(player, instrument));
         EXPECT_EQ(player.groups.at(0)->samples.size(), 1u) << "the player plays it";
     }
 }

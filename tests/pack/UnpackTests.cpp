@@ -7,6 +7,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "files/InstrumentFile.h"
 #include "support/FileBuilders.h"
 #include "support/TempFolder.h"
 #include "tools/pack/Description.h"
@@ -202,8 +203,8 @@ TEST(Unpack, AudioBesideTheInstrumentIsNamedWhereItIs)
 
     MInstrument before;
     MInstrument after;
-    ASSERT_TRUE(before.loadInstrumentFile(original));
-    ASSERT_TRUE(after.loadInstrumentFile(repacked));
+    ASSERT_TRUE(loadInstrumentFile(before, original));
+    ASSERT_TRUE(loadInstrumentFile(after, repacked));
     ASSERT_EQ(after.groups.size(), 1u);
     ASSERT_EQ(after.groups[0]->samples.size(), 2u);
     for (size_t s = 0; s < 2; ++s)

@@ -14,6 +14,7 @@
 #include "engine/MStreamingThread.h"
 #include "engine/MVoice.h"
 #include "engine/Relaxed.h"
+#include "files/SampleSound.h"
 #include "tools/pack/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -294,7 +295,7 @@ public:
             audio.loops.push_back({3000, 17999});
             const std::string path = folder.path("sound" + std::to_string(n) + ".wav");
             pack::writeWav(path, audio);
-            auto sample = std::make_unique<MSample>(&instrument, path, nullptr, 0);
+            auto sample = sampleFromWave(instrument, path);
             sample->record.keyLow = 0;
             sample->record.keyHigh = 127;
             sample->record.velocityLow = 0;

@@ -1,5 +1,9 @@
 #include "FileBuilders.h"
 
+#include "engine/MGroup.h"
+#include "engine/MInstrument.h"
+#include "engine/MSample.h"
+#include "files/MEmbeddedSoundFile.h"
 #include "files/MFileStream.h"
 
 #include <algorithm>
@@ -166,5 +170,14 @@ pack::InstrumentDescription instrumentOf(const std::vector<std::vector<std::stri
         instrument.groups.push_back(group);
     }
     return instrument;
+}
+
+int embeddedSampleCount(const MInstrument& instrument)
+{
+    int count = 0;
+    for (const auto& group : instrument.groups)
+        for (const auto& sample : group->samples)
+            count += dynamic_cast<const MEmbeddedSoundFile*>(sample->soundFile.get()) != nullptr ? 1 : 0;
+    return count;
 }
 } // namespace testfiles

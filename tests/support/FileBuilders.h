@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class MInstrument;
+
 namespace testfiles
 {
 // Little-endian bytes appended in order.
@@ -67,4 +69,7 @@ int64_t find(const std::vector<uint8_t>& bytes, const std::string& text);
 // given WAV file with the record the player would give it.
 pack::InstrumentDescription instrumentOf(const std::vector<std::vector<std::string>>& groupSamples,
                                          bool embedded = false, bool sixteenBit = true);
+
+// How many of the instrument's samples play audio embedded in its file, which they keep open.
+int embeddedSampleCount(const MInstrument& instrument);
 } // namespace testfiles

@@ -19,6 +19,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "engine/Relaxed.h"
+#include "files/InstrumentFile.h"
 #include "plugin/RelaxedRecords.h"
 
 #include <gtest/gtest.h>
@@ -230,7 +231,7 @@ void loadingThread(MInstrument& instrument, ProcessorLocks& locks, const StressI
         const std::lock_guard<std::mutex> gate(locks.gate);
         locks.suspendProcessing(true);
         instrument.setSuspended(true);
-        EXPECT_TRUE(instrument.loadInstrumentFile(files.path(static_cast<size_t>(round))));
+        EXPECT_TRUE(loadInstrumentFile(instrument, files.path(static_cast<size_t>(round))));
         instrument.setSuspended(false);
         locks.suspendProcessing(false);
         restoreSavedSettings(instrument, random);
@@ -246,7 +247,7 @@ void comeAndGoThread(const StressInstruments& files, int rounds, int seed)
     {
         MInstrument instrument;
         instrument.setSuspended(true);
-        instrument.loadInstrumentFile(files.path(random()));
+        loadInstrumentFile(instrument, files.path(random()));
         instrument.setSuspended(false);
         instrument.postMidiEvent(0x90, 0, 60, 100, 0);
         renderer.render(instrument, 256);

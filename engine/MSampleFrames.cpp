@@ -1,0 +1,194 @@
+// Loading a sample's frames into memory from its frame source: the whole sound, or the head of a
+// sample that streams from disk, whose later windows readWindow reads in playing order.
+// loadAllFrames, preloadHead and readFrames run on the loading thread; readWindow on the
+// streaming thread too, never at the same time for one sample.
+
+#include "MSample.h"
+
+#include "MFrameSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace
+{
+// Frame arrays come from sizes in files: an allocation that fails leaves the sample without frames
+// rather than ending the process.
+template <typename T>
+bool allocateZeroed(std::vector<T>& values, uint64_t frames, int32_t channels)
+{
+    const auto width = static_cast<uint64_t>(std::max(channels, 0));
+    if (width != 0 && frames > std::numeric_limits<size_t>::max() / sizeof(T) / width)
+        return false;
+    try
+    {
+        values.assign(static_cast<size_t>(frames * width), T{});
+    }
+    catch (const std::bad_alloc&)
+    {
+        values.clear();
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+void release(std::vector<T>& values)
+{
+    values.clear();
+    values.shrink_to_fit();
+}
+} // namespace
+
+uint64_t MSample::heldFrameCount() const
+{
+    return streaming ? static_cast<uint64_t>(std::max(bufferFrames, 0)) : lengthInFrames;
+}
+
+uint64_t MSample::heldFrameBytes() const
+{
+    const uint64_t valueBytes = sixteenBit ? sizeof(int16_t) : sizeof(float);
+    return heldFrameCount() * static_cast<uint64_t>(std::max(channels, 0)) * valueBytes;
+}
+
+bool MSample::readFrames(MSampleFrames& out)
+{
+    out = {};
+    if (soundFile == nullptr || !soundFile->beginReads())
+        return false;
+    const uint64_t n = heldFrameCount();
+    const bool allocated =
+        sixteenBit ? allocateZeroed(out.frames16, n, channels) : allocateZeroed(out.framesFloat, n, channels);
+    if (allocated)
+    {
+        void* dest = sixteenBit ? static_cast<void*>(out.frames16.data()) : out.framesFloat.data();
+        if (streaming)
+            readWindow(record.start, dest);
+        else if (soundFile->channelCount() == channels)
+            soundFile->readFrames(0, n, sixteenBit, dest);
+    }
+    soundFile->endReads();
+    return allocated;
+}
+
+void MSample::loadAllFrames()
+{
+    if (soundFile == nullptr || !soundFile->beginReads())
+        return;
+    sharedFrames.reset();
+    release(frames16);
+    release(framesFloat);
+    const uint64_t n = lengthInFrames;
+    const bool allocated =
+        sixteenBit ? allocateZeroed(frames16, n, channels) : allocateZeroed(framesFloat, n, channels);
+    if (allocated && soundFile->channelCount() == channels)
+        soundFile->readFrames(0, n, sixteenBit,
+                              sixteenBit ? static_cast<void*>(frames16.data()) : framesFloat.data());
+    soundFile->endReads();
+}
+
+void MSample::preloadHead()
+{
+    if (soundFile == nullptr || !soundFile->beginReads())
+        return;
+    const auto frames = static_cast<uint64_t>(std::max(bufferFrames, 0));
+    sharedFrames.reset();
+    release(frames16);
+    release(framesFloat);
+    const bool allocated = sixteenBit ? allocateZeroed(frames16, frames, channels)
+                                      : allocateZeroed(framesFloat, frames, channels);
+    if (allocated)
+        readWindow(record.start, sixteenBit ? static_cast<void*>(frames16.data()) : framesFloat.data());
+    soundFile->endReads();
+}
+
+uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
+{
+    if (soundFile == nullptr || dest == nullptr || bufferFrames <= 0 || !soundFile->beginReads())
+        return startFrame;
+    // dest holds frames of the width the sound had when it opened; a file changed on disk since
+    // then must not write wider frames into it.
+    if (soundFile->channelCount() != channels)
+    {
+        soundFile->endReads();
+        return startFrame;
+    }
+
+    const auto width = static_cast<uint64_t>(channels);
+    const uint64_t valueBytes = sixteenBit ? sizeof(int16_t) : sizeof(float);
+    const auto frameBytes = static_cast<size_t>(width * valueBytes);
+    auto* bytes = static_cast<uint8_t*>(dest);
+    const auto placeAt = [&](uint64_t destFrame) { return bytes + destFrame * frameBytes; };
+    // Reads count whole frames; frames at or past the sound's end are not part of it.
+    const auto readAt = [&](uint64_t frame, uint64_t count, void* into) -> uint64_t
+    {
+        if (frame >= lengthInFrames)
+            return 0;
+        return soundFile->readFrames(frame, std::min(count, lengthInFrames - frame), sixteenBit, into);
+    };
+
+    const auto frames = static_cast<uint64_t>(bufferFrames);
+    const SampleRecord& r = record;
+    const bool looping = r.loopMode >= loopModeLoop && r.loopEnd > r.loopStart;
+    // A window of a looping sound that starts at (or past) the loop's end starts where the loop
+    // has taken the voice: the previous window ended exactly at loopEnd.
+    if (looping && startFrame >= r.loopEnd)
+        startFrame = r.loopStart + (startFrame - r.loopEnd) % (r.loopEnd - r.loopStart);
+    uint64_t next = 0;
+    // Only a window that runs past the end of a loop of at least one frame wraps.
+    const bool wraps = looping && r.loopEnd - startFrame < frames;
+    if (wraps)
+    {
+        const uint64_t first = r.loopEnd - startFrame;
+        const uint64_t rest = frames - first;
+        const uint64_t loopLength = r.loopEnd - r.loopStart;
+        const uint64_t whole = rest / loopLength;
+        const uint64_t remainder = rest % loopLength;
+
+        readAt(startFrame, first, placeAt(0));
+        next = r.loopStart;
+        if (whole == 0)
+        {
+            if (remainder > 0)
+                next += readAt(r.loopStart, remainder, placeAt(first));
+        }
+        else
+        {
+            // The loop is read from the file once and repeated from memory: a short loop would
+            // otherwise cost a read per pass, thousands of them per window.
+            const uint64_t pass = readAt(r.loopStart, loopLength, placeAt(first));
+            const auto passBytes = static_cast<size_t>(pass * frameBytes);
+            for (uint64_t k = 1; k < whole; ++k)
+                std::memcpy(placeAt(first + k * loopLength), placeAt(first), passBytes);
+            const uint64_t tail = std::min(remainder, pass);
+            std::memcpy(placeAt(first + whole * loopLength), placeAt(first),
+                        static_cast<size_t>(tail * frameBytes));
+            next += tail;
+        }
+    }
+    else
+    {
+        const uint64_t got = readAt(startFrame, frames, placeAt(0));
+        next = startFrame + got;
+        // Past the sound's end the window holds its last frame, as reads from memory give it: the
+        // interpolation near a voice's end reads a frame or two there, and must not hear what an
+        // earlier note left in the buffer.
+        const uint64_t soundEnds = startFrame < lengthInFrames ? lengthInFrames - startFrame : 0;
+        if (soundEnds < frames && lengthInFrames > 0)
+        {
+            uint8_t last[2 * sizeof(float)] = {};
+            bool haveLast = got == soundEnds && got > 0;
+            if (haveLast)
+                std::memcpy(last, placeAt(got - 1), frameBytes);
+            else
+                haveLast = width <= 2 && readAt(lengthInFrames - 1, 1, last) == 1;
+            for (uint64_t column = soundEnds; haveLast && column < frames; ++column)
+                std::memcpy(placeAt(column), last, frameBytes);
+        }
+    }
+
+    soundFile->endReads();
+    return next;
+}
