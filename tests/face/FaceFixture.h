@@ -4,6 +4,7 @@
 // message box and of the editor, and makes the small pictures the layouts embed.
 
 #include "face/CPlayerGUI.h"
+#include "resources/DefaultLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ protected:
     juce::Component& control(int index) { return *playerFace->components[index]; }
     const juce::NamedValueSet& properties(int index) { return control(index).getProperties(); }
 
-    MInstrument instrument;
+    MInstrument instrument{resources::defaultLayoutXml}; // as the processor makes it
     RecordingMessageBox messageBox;
     RecordingEditor editor;
     std::unique_ptr<CPlayerGUI> playerFace;
