@@ -6,8 +6,7 @@
 
 TEST(LookOnScreen, FocusedComboBoxHasATwoPixelOutline)
 {
-    if (!windowTestsHaveDisplay())
-        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(windowTestsHaveDisplay()) << noDisplayMessage;
 
     CLookAndFeel look;
     juce::Component window;
@@ -25,12 +24,7 @@ TEST(LookOnScreen, FocusedComboBoxHasATwoPixelOutline)
 
     EXPECT_EQ(pixelInsideTheEdge(), juce::Colours::black) << "a 1-pixel outline without the focus";
     box.grabKeyboardFocus();
-    if (!box.hasKeyboardFocus(false))
-    {
-        window.removeFromDesktop();
-        box.setLookAndFeel(nullptr);
-        GTEST_SKIP() << "this X server gives no keyboard focus";
-    }
+    EXPECT_TRUE(box.hasKeyboardFocus(false)) << "the X server gave the window no keyboard focus";
     EXPECT_EQ(pixelInsideTheEdge(), juce::Colours::red);
     box.setEnabled(false);
     EXPECT_EQ(pixelInsideTheEdge(), juce::Colours::black) << "a disabled box keeps the thin outline";

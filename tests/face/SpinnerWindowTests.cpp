@@ -7,8 +7,7 @@
 
 TEST(SpinnerOnScreen, LitPetalsFadeOnlyWhileTheOverlayShows)
 {
-    if (!windowTestsHaveDisplay())
-        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(windowTestsHaveDisplay()) << noDisplayMessage;
 
     CLoadingComponent overlay;
     overlay.setBounds(40, 40, 600, 250);

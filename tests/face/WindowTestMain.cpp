@@ -1,5 +1,6 @@
 // Tests that put face components on a real screen. Without a display they start a private X
-// server; when none can start, every test skips.
+// server; when none can start, every test fails: Xvfb is one of the project's dependencies, and a
+// window test that skips checks nothing.
 
 #include "WindowTests.h"
 #include "XErrorHandler.h"

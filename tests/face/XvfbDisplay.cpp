@@ -80,17 +80,33 @@ bool XvfbDisplay::start(int number)
         return false;
     }
 
-    // The server writes its display number once it accepts connections; end of file means it
-    // gave up (another server took the number first).
-    char c = 0;
-    ssize_t got = 0;
-    while ((got = read(ready[0], &c, 1)) < 0 && errno == EINTR)
-    {
-    }
+    // The server writes its display number and a line break once it accepts connections; end of
+    // file means it gave up (another server took the number first). The whole line is read before
+    // the pipe is closed: the server takes a failed write of the line break as fatal, and a pipe
+    // closed after the number's first digit left the tests without a screen now and then.
+    const bool announced = readLine(ready[0]);
     close(ready[0]);
-    if (got == 1)
+    if (announced)
         return true;
+    kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     server = -1;
     return false;
+}
+
+bool XvfbDisplay::readLine(int fd)
+{
+    bool gotDigits = false;
+    for (;;)
+    {
+        char c = 0;
+        const ssize_t got = read(fd, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
+            return false;
+        if (c == '\n')
+            return gotDigits;
+        gotDigits = true;
+    }
 }

@@ -22,6 +22,8 @@ private:
     static constexpr int displayNumbersToTry = 30;
 
     bool start(int number);
+    // Reads the server's announcement up to its line break; false when the pipe ends before it.
+    static bool readLine(int fd);
 
     pid_t server = -1;
 };
