@@ -102,6 +102,12 @@ int main(int argc, char** argv)
     instrument.record.diskStreaming = instrument.record.storedDiskStreaming = 0;
     instrument.record.polyphony = instrument.record.storedPolyphony = 64;
     instrument.record.reverbLevel = 0.15f;
+    // The modulation wheel (the face's vibrato knob) sways the pitch up to a semitone either way.
+    instrument.record.lfoShape = lfoShapeSin;
+    instrument.record.lfoDestination = lfoDestinationPitch;
+    instrument.record.lfoDepthSource = lfoDepthSourceModWheel;
+    instrument.record.lfoRate = 5.5f;
+    instrument.record.lfoDepth = 0.0f;
     if (argc == 3 && !readFace(argv[2], instrument))
         return fail(std::string("cannot read the demo's face in ") + argv[2]);
 

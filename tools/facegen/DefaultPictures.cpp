@@ -61,8 +61,9 @@ juce::Image makeDefaultFace()
         else if (e->hasTagName("meter"))
             metersArea = metersArea.isEmpty() ? boundsOf(*e) : metersArea.getUnion(boundsOf(*e));
     }
+    // Wide enough for the captions beside the meters and the panic button.
     const auto display = juce::Rectangle<float>(62.0f, labelsArea.getY() - 8.0f, 0.0f, 0.0f)
-                             .withRight(buttonArea.getRight() + 10.0f)
+                             .withRight(buttonArea.getRight() + 44.0f)
                              .withBottom(labelsArea.getBottom() + 5.0f);
     drawWell(g, display, 5.0f, juce::Colour(0xff0a0c0e));
     g.setGradientFill(juce::ColourGradient(juce::Colour(0x1a7fb8ff), display.getCentreX(), display.getY(),
@@ -81,7 +82,7 @@ juce::Image makeDefaultFace()
     g.drawText("GROUP", juce::Rectangle<float>(captionX, rowSplit, 90.0f, 23.0f),
                juce::Justification::centredLeft, false);
 
-    // A slot behind the two meters, and a caption for the panic button below it.
+    // A slot behind the two meters; captions beside the meters and the panic button.
     const auto slot = metersArea.expanded(2.0f, 2.0f);
     g.setColour(juce::Colours::black);
     g.fillRoundedRectangle(slot, 1.5f);
@@ -93,6 +94,10 @@ juce::Image makeDefaultFace()
     g.setColour(palette::caption.withAlpha(0.8f));
     g.drawText("OUT", juce::Rectangle<float>(slot.getRight() + 2.0f, slot.getY(), 20.0f, slot.getHeight()),
                juce::Justification::centredLeft, false);
+    g.drawText("PANIC",
+               juce::Rectangle<float>(buttonArea.getRight() + 3.0f, buttonArea.getY(), 36.0f,
+                                      buttonArea.getHeight()),
+               juce::Justification::centredLeft, false);
 
     // Knobs: a socket and scale behind each, its caption underneath.
     for (const auto* e : layout->getChildIterator())
@@ -101,6 +106,9 @@ juce::Image makeDefaultFace()
             continue;
         const auto knob = boundsOf(*e);
         drawKnobScale(g, knob.getCentre(), knob.getWidth() * 0.5f - 2.0f, 11);
+        // The cap the look-and-feel draws its indicator on, inside the ring its value arc runs in.
+        const float cap = knob.getWidth() * 0.5f * face::style::knobCapShare;
+        drawKnobCap(g, juce::Rectangle<float>(cap * 2.0f, cap * 2.0f).withCentre(knob.getCentre()));
         drawCaption(g, knobCaption(e->getIntAttribute("2")), knob.getCentreX(), 166.0f, 8.0f);
     }
     // A hairline between the envelope knobs and the output knobs.

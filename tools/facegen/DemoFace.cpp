@@ -8,8 +8,11 @@ namespace facegen
 {
 namespace
 {
-constexpr int faceWidth = 760;
+constexpr int faceWidth = 852;
 constexpr int faceHeight = 334;
+// The face picture has twice the layout's pixels, so that it is as sharp as the text on a screen
+// that shows the face at twice its size; the face draws it scaled to the layout's size.
+constexpr int pictureScale = 2;
 
 // Image ids of the layout's pictures.
 constexpr int knobImage = 1;
@@ -18,17 +21,25 @@ constexpr int meterImage = 3;
 constexpr int previousImage = 4;
 constexpr int nextImage = 5;
 constexpr int lampImage = 6;
-constexpr int undefinedImage = 99; // shows the built-in button picture
+constexpr int narrowButtonImage = 7;
+constexpr int wideButtonImage = 8;
 
 constexpr int knobSize = 48;
 constexpr int knobFrames = 64;
+constexpr int narrowButtonWidth = 64;
+constexpr int wideButtonWidth = 88;
+constexpr int buttonHeight = 22;
+
+// Both groups of the demo: its envelope knobs act on the keys and the plucks alike.
+const juce::String bothGroups = "3";
 
 struct Control
 {
     juce::String kind;
     juce::Rectangle<int> bounds;
     juce::StringPairArray attributes;
-    juce::String caption; // drawn on the face picture under (or above) the control
+    juce::String caption; // drawn on the face picture under, above or on the control
+    juce::Colour body{};  // picture buttons: the colour of the body the face picture draws
 };
 
 Control control(const juce::String& kind, int x, int y, int w, int h,
@@ -41,6 +52,17 @@ Control control(const juce::String& kind, int x, int y, int w, int h,
     return c;
 }
 
+// A picture button: the face picture draws its body and caption, the button only its pressed look.
+Control pictureButton(int x, int y, int width,
+                      std::initializer_list<std::pair<const char*, juce::String>> attributes,
+                      const juce::String& caption, juce::Colour body = juce::Colour(0xff3d4147))
+{
+    Control c = control("Button", x, y, width, buttonHeight, attributes, caption);
+    c.attributes.set("1", juce::String(width == narrowButtonWidth ? narrowButtonImage : wideButtonImage));
+    c.body = body;
+    return c;
+}
+
 const juce::String white = "ffffffff";
 const juce::String amber = "ffe39a3b";
 
@@ -49,7 +71,7 @@ std::vector<Control> demoControls()
     std::vector<Control> controls;
     // The display: instrument name, current group, active groups, and the buttons beside them.
     controls.push_back(
-        control("Label", 104, 62, 330, 26,
+        control("Label", 104, 62, 400, 26,
                 {{"2", "1"}, {"5", "33"}, {"6", "DejaVu Sans"}, {"7", "19"}, {"16777957", white}}));
     controls.push_back(
         control("Label", 104, 92, 200, 22, {{"2", "2"}, {"5", "33"}, {"7", "13"}, {"16777957", white}}));
@@ -57,32 +79,26 @@ std::vector<Control> demoControls()
         control("Label", 366, 92, 160, 22, {{"2", "3"}, {"5", "34"}, {"7", "11"}, {"16777957", amber}}));
     controls.push_back(control("Button", 308, 92, 24, 22, {{"1", juce::String(previousImage)}, {"2", "6"}}));
     controls.push_back(control("Button", 334, 92, 24, 22, {{"1", juce::String(nextImage)}, {"2", "7"}}));
-    controls.push_back(control("Button", 456, 64, 62, 22,
-                               {{"2", "8"}, {"8", "INFO"}, {"16777572", "ffb4b9c0"}, {"16777573", amber}}));
+    controls.push_back(pictureButton(542, 64, narrowButtonWidth, {{"2", "8"}}, "INFO"));
+    controls.push_back(
+        pictureButton(542, 92, narrowButtonWidth, {{"2", "9"}}, "PANIC", juce::Colour(0xff8c2a22)));
 
     // Key switches: note buttons that play the demo's switch keys and light up when the host does.
-    controls.push_back(
-        control("Button", 548, 64, 70, 22,
-                {{"2", "10"}, {"10", "24"}, {"8", "KEYS"}, {"16777572", "ffb4b9c0"}, {"16777573", amber}}));
-    controls.push_back(
-        control("Button", 548, 92, 70, 22,
-                {{"2", "10"}, {"10", "26"}, {"8", "PLUCK"}, {"16777572", "ffb4b9c0"}, {"16777573", amber}}));
-    controls.push_back(
-        control("Button", 628, 80, 24, 22, {{"1", juce::String(undefinedImage)}, {"2", "9"}}, "PANIC"));
+    controls.push_back(pictureButton(644, 66, wideButtonWidth, {{"2", "10"}, {"10", "24"}}, "KEYS"));
+    controls.push_back(pictureButton(644, 94, wideButtonWidth, {{"2", "10"}, {"10", "26"}}, "PLUCK"));
 
-    // Envelope of the current group, on filmstrip knobs.
+    // Envelope of both groups, on filmstrip knobs.
     const char* envelope[][2] = {{"101", "ATTACK"}, {"102", "DECAY"}, {"103", "SUSTAIN"}, {"104", "RELEASE"}};
     for (int i = 0; i < 4; ++i)
-        controls.push_back(control("knob", 40 + i * 72, 156, knobSize, knobSize,
-                                   {{"1", juce::String(knobImage)}, {"2", envelope[i][0]}}, envelope[i][1]));
+        controls.push_back(control("knob", 44 + i * 72, 156, knobSize, knobSize,
+                                   {{"1", juce::String(knobImage)}, {"2", envelope[i][0]}, {"9", bothGroups}},
+                                   envelope[i][1]));
 
-    // Instrument settings: glide and reverb on filmstrip knobs, pan on a drawn rotary knob.
-    controls.push_back(
-        control("knob", 340, 156, knobSize, knobSize, {{"1", juce::String(knobImage)}, {"2", "1"}}, "GLIDE"));
-    controls.push_back(control("knob", 412, 156, knobSize, knobSize,
-                               {{"1", juce::String(knobImage)}, {"2", "6"}}, "REVERB"));
-    controls.push_back(control("knob", 486, 158, 44, 44,
-                               {{"2", "3"}, {"16782198", "ff15171a"}, {"16782197", "ffe39a3b"}}, "PAN"));
+    // Instrument settings, and the modulation wheel, which the demo turns into vibrato.
+    const char* sound[][2] = {{"1", "GLIDE"}, {"6", "REVERB"}, {"3", "PAN"}, {"201", "VIBRATO"}};
+    for (int i = 0; i < 4; ++i)
+        controls.push_back(control("knob", 348 + i * 70, 156, knobSize, knobSize,
+                                   {{"1", juce::String(knobImage)}, {"2", sound[i][0]}}, sound[i][1]));
 
     // Playing modes.
     const juce::String comboColours[][2] = {{"16779876", "ffe8e6e1"},
@@ -93,7 +109,7 @@ std::vector<Control> demoControls()
     const char* combos[][2] = {{"3", "VOICES"}, {"1", "QUALITY"}, {"101", "SAMPLES"}};
     for (int i = 0; i < 3; ++i)
     {
-        Control c = control("Combo", 556, 150 + i * 32, 96, 18, {{"2", combos[i][0]}}, combos[i][1]);
+        Control c = control("Combo", 640, 150 + i * 32, 96, 18, {{"2", combos[i][0]}}, combos[i][1]);
         for (const auto& colour : comboColours)
             c.attributes.set(colour[0], colour[1]);
         controls.push_back(c);
@@ -101,16 +117,16 @@ std::vector<Control> demoControls()
 
     // Output: volume fader, left and right meters, and a lamp that glows with the left side.
     controls.push_back(
-        control("fader", 676, 60, 28, 150, {{"1", juce::String(faderImage)}, {"2", "2"}}, "VOLUME"));
-    controls.push_back(control("meter", 716, 64, 8, 132, {{"1", juce::String(meterImage)}, {"2", "33"}}));
-    controls.push_back(control("meter", 728, 64, 8, 132, {{"1", juce::String(meterImage)}, {"2", "34"}}));
+        control("fader", 766, 60, 28, 150, {{"1", juce::String(faderImage)}, {"2", "2"}}, "VOLUME"));
+    controls.push_back(control("meter", 806, 64, 8, 132, {{"1", juce::String(meterImage)}, {"2", "33"}}));
+    controls.push_back(control("meter", 818, 64, 8, 132, {{"1", juce::String(meterImage)}, {"2", "34"}}));
     controls.push_back(
-        control("meter", 718, 202, 16, 16, {{"1", juce::String(lampImage)}, {"2", "33"}, {"3", "1"}}));
+        control("meter", 808, 202, 16, 16, {{"1", juce::String(lampImage)}, {"2", "33"}, {"3", "1"}}));
 
     // The keyboard, from C1 (the key switches) up, with note names.
     controls.push_back(control(
-        "keyboard", 12, 250, 736, 76,
-        {{"2", "1"}, {"3", "1"}, {"4", "24,101"}, {"16797799", "5ae39a3b"}, {"16797798", "ff3a3a3a"}}));
+        "keyboard", 12, 250, 828, 76,
+        {{"2", "1"}, {"3", "1"}, {"4", "24,107"}, {"16797799", "5ae39a3b"}, {"16797798", "ff3a3a3a"}}));
     return controls;
 }
 
@@ -134,12 +150,15 @@ juce::String layoutText(const std::vector<Control>& controls)
     player.setAttribute("width", faceWidth);
     player.setAttribute("height", faceHeight);
     auto* images = player.createNewChildElement("Images");
-    const std::pair<int, juce::Image> pictures[] = {{knobImage, makeKnobFilmstrip(knobSize, knobFrames)},
-                                                    {faderImage, makeFaderHandle(28, 18)},
-                                                    {meterImage, makeLedMeter(8, 132, 16)},
-                                                    {previousImage, makeArrowButton(22, false)},
-                                                    {nextImage, makeArrowButton(22, true)},
-                                                    {lampImage, makeLamp(16, juce::Colour(0xff5fe07a))}};
+    const std::pair<int, juce::Image> pictures[] = {
+        {knobImage, makeKnobFilmstrip(knobSize, knobFrames)},
+        {faderImage, makeFaderHandle(28, 18)},
+        {meterImage, makeLedMeter(8, 132, 16)},
+        {previousImage, makeArrowButton(22, false)},
+        {nextImage, makeArrowButton(22, true)},
+        {lampImage, makeLamp(16, juce::Colour(0xff5fe07a))},
+        {narrowButtonImage, makeButtonOverlay(narrowButtonWidth, buttonHeight)},
+        {wideButtonImage, makeButtonOverlay(wideButtonWidth, buttonHeight)}};
     for (const auto& [id, image] : pictures)
         images->createNewChildElement(juce::String(id))->addTextElement(encodedPng(image));
 
@@ -162,16 +181,14 @@ juce::String layoutText(const std::vector<Control>& controls)
            player.toString(format);
 }
 
-juce::Image drawPicture(const std::vector<Control>& controls)
+void drawFace(juce::Graphics& g, const std::vector<Control>& controls)
 {
-    juce::Image picture(juce::Image::ARGB, faceWidth, faceHeight, true);
-    juce::Graphics g(picture);
-    const auto all = picture.getBounds().toFloat();
+    const auto all = juce::Rectangle<float>(static_cast<float>(faceWidth), static_cast<float>(faceHeight));
     fillBody(g, all, 760);
     drawTitleStrip(g, all.withHeight(44.0f), "VORNEL", "DEMO INSTRUMENT");
 
     // Display well behind the names and group buttons.
-    const juce::Rectangle<float> display(20.0f, 56.0f, 512.0f, 64.0f);
+    const juce::Rectangle<float> display(20.0f, 56.0f, 596.0f, 64.0f);
     drawWell(g, display, 5.0f, juce::Colour(0xff0a0c0e));
     g.setGradientFill(juce::ColourGradient(juce::Colour(0x1a7fb8ff), display.getCentreX(), display.getY(),
                                            juce::Colours::transparentBlack, display.getCentreX(),
@@ -184,13 +201,13 @@ juce::Image drawPicture(const std::vector<Control>& controls)
     g.drawText("GROUP", juce::Rectangle<float>(30.0f, 92.0f, 70.0f, 22.0f), juce::Justification::centredLeft,
                false);
     g.setColour(juce::Colours::white.withAlpha(0.06f));
-    g.fillRect(28.0f, 89.0f, 420.0f, 1.0f);
+    g.fillRect(28.0f, 89.0f, 500.0f, 1.0f);
 
-    drawSection(g, {20.0f, 138.0f, 296.0f, 98.0f}, "ENVELOPE");
-    drawSection(g, {326.0f, 138.0f, 214.0f, 98.0f}, "SOUND");
-    drawSection(g, {548.0f, 132.0f, 112.0f, 104.0f}, "PLAY");
-    drawSection(g, {548.0f, 56.0f, 112.0f, 66.0f}, "KEY SWITCH");
-    drawSection(g, {668.0f, 56.0f, 80.0f, 180.0f}, "OUTPUT");
+    drawSection(g, {20.0f, 138.0f, 300.0f, 98.0f}, "ENVELOPE");
+    drawSection(g, {328.0f, 138.0f, 288.0f, 98.0f}, "SOUND");
+    drawSection(g, {632.0f, 132.0f, 112.0f, 104.0f}, "PLAY");
+    drawSection(g, {632.0f, 56.0f, 112.0f, 66.0f}, "KEY SWITCH");
+    drawSection(g, {752.0f, 56.0f, 88.0f, 180.0f}, "OUTPUT");
 
     for (const Control& c : controls)
     {
@@ -219,10 +236,10 @@ juce::Image drawPicture(const std::vector<Control>& controls)
             g.setColour(juce::Colours::black);
             g.fillRoundedRectangle(b.expanded(2.0f), 2.0f);
             // The unlit segments, so the meter reads as a meter when it is silent.
-            const juce::Image unlit = makeLedMeter(c.bounds.getWidth(), c.bounds.getHeight(), 16);
-            g.setOpacity(0.16f);
-            g.drawImageAt(unlit, c.bounds.getX(), c.bounds.getY());
-            g.setOpacity(1.0f);
+            juce::Graphics::ScopedSaveState state(g);
+            g.beginTransparencyLayer(0.16f);
+            drawLedMeter(g, b, 16);
+            g.endTransparencyLayer();
         }
         else if (c.kind == "meter")
         {
@@ -238,12 +255,20 @@ juce::Image drawPicture(const std::vector<Control>& controls)
             g.drawText(c.caption, b.withY(b.getY() - 10.0f).withHeight(9.0f).withTrimmedLeft(2.0f),
                        juce::Justification::centredLeft, false);
         }
-        else if (c.caption.isNotEmpty())
+        else if (c.kind == "Button" && !c.body.isTransparent())
         {
-            drawCaption(g, c.caption, b.getCentreX(), b.getBottom() + 4.0f, 7.0f);
+            drawButtonBody(g, b, c.caption, c.body);
         }
     }
-    drawWell(g, juce::Rectangle<float>(8.0f, 246.0f, 744.0f, 84.0f), 4.0f);
+    drawWell(g, juce::Rectangle<float>(8.0f, 246.0f, 836.0f, 84.0f), 4.0f);
+}
+
+juce::Image drawPicture(const std::vector<Control>& controls)
+{
+    juce::Image picture(juce::Image::ARGB, faceWidth * pictureScale, faceHeight * pictureScale, true);
+    juce::Graphics g(picture);
+    g.addTransform(juce::AffineTransform::scale(static_cast<float>(pictureScale)));
+    drawFace(g, controls);
     return picture;
 }
 } // namespace

@@ -6,8 +6,8 @@ namespace facegen
 {
 namespace
 {
-constexpr float knobStartAngle = juce::MathConstants<float>::pi * 1.25f; // 7:30, clockwise from 12
-constexpr float knobTravel = juce::MathConstants<float>::pi * 1.5f;
+constexpr float knobStartAngle = face::style::knobStartAngle;
+constexpr float knobTravel = face::style::knobEndAngle - face::style::knobStartAngle;
 
 juce::Point<float> onCircle(juce::Point<float> centre, float radius, float angle)
 {
@@ -142,6 +142,17 @@ void drawKnobScale(juce::Graphics& g, juce::Point<float> centre, float knobRadiu
     }
 }
 
+void drawKnobCap(juce::Graphics& g, juce::Rectangle<float> cap)
+{
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.fillEllipse(cap.translated(0.0f, 1.0f).expanded(0.5f));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff62676e), cap.getX(), cap.getY(),
+                                           juce::Colour(0xff26292d), cap.getRight(), cap.getBottom(), false));
+    g.fillEllipse(cap);
+    g.setColour(juce::Colours::white.withAlpha(0.12f));
+    g.drawEllipse(cap.reduced(0.5f), 1.0f);
+}
+
 juce::Image makeKnobFilmstrip(int size, int frames)
 {
     juce::Image strip(juce::Image::ARGB, size, size * frames, true);
@@ -167,13 +178,7 @@ juce::Image makeKnobFilmstrip(int size, int frames)
             const float a = angle + juce::MathConstants<float>::twoPi * static_cast<float>(k) / 36.0f;
             g.drawLine({onCircle(centre, radius * 0.80f, a), onCircle(centre, radius - 0.5f, a)}, 0.8f);
         }
-        const auto cap = body.reduced(radius * 0.22f);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff62676e), cap.getX(), cap.getY(),
-                                               juce::Colour(0xff26292d), cap.getRight(), cap.getBottom(),
-                                               false));
-        g.fillEllipse(cap);
-        g.setColour(juce::Colours::white.withAlpha(0.12f));
-        g.drawEllipse(cap.reduced(0.5f), 1.0f);
+        drawKnobCap(g, body.reduced(radius * 0.22f));
 
         // Pointer: an amber line from the cap's middle to its rim.
         g.setColour(palette::accent);
@@ -210,21 +215,68 @@ juce::Image makeLedMeter(int width, int height, int segments)
 {
     juce::Image meter(juce::Image::ARGB, width, height, true);
     juce::Graphics g(meter);
-    const float pitch = static_cast<float>(height) / static_cast<float>(segments);
+    drawLedMeter(g, meter.getBounds().toFloat(), segments);
+    return meter;
+}
+
+void drawLedMeter(juce::Graphics& g, juce::Rectangle<float> area, int segments)
+{
+    const float pitch = area.getHeight() / static_cast<float>(segments);
     for (int i = 0; i < segments; ++i)
     {
         const float share = static_cast<float>(i) / static_cast<float>(segments - 1); // 0 bottom, 1 top
         const juce::Colour colour = share > 0.85f   ? juce::Colour(0xffff4a3a)
                                     : share > 0.65f ? juce::Colour(0xffffc23a)
                                                     : juce::Colour(0xff5fe07a);
-        const float y = static_cast<float>(height) - pitch * static_cast<float>(i + 1);
-        const juce::Rectangle<float> led(0.5f, y + 0.5f, static_cast<float>(width) - 1.0f, pitch - 1.5f);
+        const float y = area.getBottom() - pitch * static_cast<float>(i + 1);
+        const juce::Rectangle<float> led(area.getX() + 0.5f, y + 0.5f, area.getWidth() - 1.0f, pitch - 1.5f);
         g.setColour(colour);
         g.fillRoundedRectangle(led, 1.0f);
         g.setColour(juce::Colours::white.withAlpha(0.25f));
         g.fillRect(led.withHeight(1.0f).reduced(1.0f, 0.0f));
     }
-    return meter;
+}
+
+void drawButtonBody(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption,
+                    juce::Colour body)
+{
+    const auto cap = area.reduced(1.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.fillRoundedRectangle(cap.translated(0.0f, 1.5f), 3.0f);
+    g.setGradientFill(juce::ColourGradient(body.brighter(0.35f), 0.0f, cap.getY(), body.darker(0.25f), 0.0f,
+                                           cap.getBottom(), false));
+    g.fillRoundedRectangle(cap, 3.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.14f));
+    g.drawRoundedRectangle(cap.reduced(0.5f), 3.0f, 1.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.drawRoundedRectangle(cap, 3.0f, 0.8f);
+
+    g.setFont(captionFont(8.5f).withExtraKerningFactor(0.16f));
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.drawText(caption, cap.translated(0.0f, 1.0f), juce::Justification::centred, false);
+    g.setColour(palette::title);
+    g.drawText(caption, cap, juce::Justification::centred, false);
+}
+
+juce::Image makeButtonOverlay(int width, int height)
+{
+    juce::Image picture(juce::Image::ARGB, width * 2, height, true);
+    juce::Graphics g(picture);
+    const auto pressed = juce::Rectangle<float>(static_cast<float>(width), 0.0f, static_cast<float>(width),
+                                                static_cast<float>(height))
+                             .reduced(1.0f);
+    // Pushed in: darker, with a shadow along the top, and an amber rim that glows.
+    g.setColour(juce::Colours::black.withAlpha(0.38f));
+    g.fillRoundedRectangle(pressed, 3.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.45f), 0.0f, pressed.getY(),
+                                           juce::Colours::transparentBlack, 0.0f, pressed.getY() + 5.0f,
+                                           false));
+    g.fillRoundedRectangle(pressed.withHeight(6.0f), 3.0f);
+    g.setColour(palette::accent.withAlpha(0.22f));
+    g.fillRoundedRectangle(pressed.reduced(1.5f), 2.5f);
+    g.setColour(palette::accent);
+    g.drawRoundedRectangle(pressed.reduced(0.5f), 3.0f, 1.2f);
+    return picture;
 }
 
 juce::Image makeLamp(int size, juce::Colour colour)

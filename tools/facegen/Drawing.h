@@ -3,23 +3,14 @@
 // Drawing helpers shared by the pictures of the built-in face and of the demo's face: brushed
 // metal panels, recessed wells, knob scales, captions and the pictures of single controls.
 
+#include "face/FaceStyle.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace facegen
 {
-// The palette every picture shares.
-namespace palette
-{
-inline const juce::Colour bodyTop{0xff34383d};
-inline const juce::Colour bodyBottom{0xff1d1f22};
-inline const juce::Colour strip{0xff141517};
-inline const juce::Colour well{0xff0c0d0e};
-inline const juce::Colour caption{0xffa9afb6};
-inline const juce::Colour title{0xffe8e6e1};
-inline const juce::Colour accent{0xffe39a3b};
-inline const juce::Colour highlight{0x22ffffff};
-inline const juce::Colour shadow{0x66000000};
-} // namespace palette
+// The palette every picture shares, which the look-and-feel draws in too.
+namespace palette = face::style;
 
 juce::Font captionFont(float height, bool bold = true);
 
@@ -44,6 +35,9 @@ void drawCaption(juce::Graphics& g, const juce::String& text, float centreX, flo
 // The scale behind a knob: a dark socket and tick marks over the knob's 270 degree travel.
 void drawKnobScale(juce::Graphics& g, juce::Point<float> centre, float knobRadius, int ticks);
 
+// A knob's machined cap filling area, without a pointer.
+void drawKnobCap(juce::Graphics& g, juce::Rectangle<float> area);
+
 // A knob filmstrip of frames stacked top to bottom, each size x size, pointer from 7:30 to 4:30.
 juce::Image makeKnobFilmstrip(int size, int frames);
 
@@ -52,6 +46,15 @@ juce::Image makeFaderHandle(int width, int height);
 
 // A vertical LED meter at full level: segments from green at the bottom to red at the top.
 juce::Image makeLedMeter(int width, int height, int segments);
+void drawLedMeter(juce::Graphics& g, juce::Rectangle<float> area, int segments);
+
+// A raised button with its caption, as the face picture shows it under a picture button.
+void drawButtonBody(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption,
+                    juce::Colour body);
+
+// The two frames (normal, pressed or on) of a picture button laid over a body the face picture
+// draws: nothing at rest, so that the sharp body and caption show; pushed in and lit when pressed.
+juce::Image makeButtonOverlay(int width, int height);
 
 // A round lamp that a fade-mode meter shows with the level's opacity.
 juce::Image makeLamp(int size, juce::Colour colour);
