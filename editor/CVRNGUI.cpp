@@ -111,6 +111,7 @@ void CVRNGUI::rebuildPlayerFace()
         if (!hold)
             return;
         playerFace->loadLayout();
+        markMenuLabels();
         setSize(playerFace->getWidth(), playerFace->getHeight());
         refreshFace();
     }
@@ -158,6 +159,10 @@ void CVRNGUI::timerCallback()
         if (hold)
             refreshSettingKnobsAndFaders();
     }
+
+    refreshControllerKnobs();
+    if (playerFace != nullptr)
+        playerFace->refreshValueBubble();
 
     if (faceRebuildWanted && !processor.loadInProgress)
         rebuildPlayerFace();

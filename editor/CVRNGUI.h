@@ -2,9 +2,10 @@
 
 // The plug-in window: the instrument's player face, or a note that the library holds no
 // instrument. It covers itself with the busy overlay while the processor loads, rebuilds the face
-// after every load, opens instruments from the instrument list, the group list and file
-// choosers, turns every move of a face control into a change of the instrument (or a command),
-// shows the instrument's values on the controls, plays the on-screen keyboard and note buttons
+// after every load, opens instruments from the instrument list, the group list, file choosers
+// and files dropped on it, turns every move of a face control into a change of the instrument (or a command),
+// shows the instrument's values on the controls and, in a bubble, the value of the control being
+// touched, plays the on-screen keyboard and note buttons
 // into the engine, shows host notes on the keyboard and note buttons, and feeds the meters.
 //
 // Threads: message thread only, except setLoadingProgress (loading thread: it only stores the
@@ -13,8 +14,9 @@
 // in the processor, which the editor's timer looks at.
 //
 // Layout of the code: CVRNGUI.cpp (window, overlay, face, timer, meters, information box),
-// CVRNGUILists.cpp (instrument and group lists, file choosers), CVRNGUITargets.cpp (what controls
-// do), CVRNGUIValues.cpp (showing values), CVRNGUINotes.cpp (notes and note buttons).
+// CVRNGUILists.cpp (instrument and group lists, file choosers, dropped files), CVRNGUITargets.cpp
+// (what controls do), CVRNGUIValues.cpp (showing values), CVRNGUINotes.cpp (notes and note
+// buttons).
 
 #include "LayoutMessageQueue.h"
 
@@ -37,6 +39,7 @@ class CVRNGUI : public juce::AudioProcessorEditor,
                 public juce::AsyncUpdater,
                 public juce::MessageListener,
                 public CEditorDelegate,
+                public juce::FileDragAndDropTarget,
                 private juce::Timer
 {
 public:
@@ -71,6 +74,11 @@ public:
     // The "Load Instrument" chooser: starts in the plug-in's folder, remembers nothing.
     void loadInstrumentFromChooser();
 
+    // Files dropped on the window: one instrument file opens as from the "Open Instrument"
+    // chooser; anything else is refused with a message.
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
     // What the face's controls do (control targets).
     void sliderValueChanged(juce::Slider* slider) override;
     void faderValueChanged(RFader* fader, bool notDragging) override;
@@ -93,6 +101,9 @@ public:
     double getTargetValue(const MGroup* group, int target) const;
     // The first group the mask selects, else the current group (may be null).
     MGroup* findTargetGroup(const juce::String& mask) const;
+    // What a knob, fader or combo box shows in the face's value bubble: the value it stands at,
+    // in the unit a musician reads; empty for a control that sets nothing.
+    juce::String valueTextFor(const juce::Component& control) override;
     // Refreshes every control, when a face exists.
     void handleAsyncUpdate() override;
 
@@ -126,9 +137,14 @@ private:
 
     void refreshFace();
     // Knobs and faders of the settings the engine changes by itself (controllers), and only
-    // those: a controller knob keeps its place.
+    // those.
     void refreshSettingKnobsAndFaders();
     void showKnobAndFaderValues(bool everyTarget);
+    // Knobs and faders of controller targets follow the controllers' values, but never while the
+    // user holds one.
+    void refreshControllerKnobs();
+    // The labels that open the instrument and group lists say so: a pointing hand and a mark.
+    void markMenuLabels();
     void showLayoutMessages();
     void updateMeters();
     void showHostNotes();
@@ -144,6 +160,9 @@ private:
     // Asks for a load for this editor, which may have gone while a modal dialog was open.
     static void requestLoad(juce::Component::SafePointer<CVRNGUI> self, CVRN& owner, int index,
                             const juce::String& path);
+    // Loads an instrument file the user picked and remembers its folder for the next chooser.
+    static void openInstrumentFile(juce::Component::SafePointer<CVRNGUI> self, CVRN& owner,
+                                   const juce::File& file);
     void tellHostStateChanged();
     juce::File pluginFolder() const;
 

@@ -1,8 +1,10 @@
-// The editor's instrument and group lists, the file choosers and the loads they ask for.
+// The editor's instrument and group lists, the file choosers, files dropped on the window and the
+// loads they ask for.
 
 #include "CVRNGUI.h"
 
 #include "EditorConfig.h"
+#include "InstrumentFileTypes.h"
 #include "InstrumentHold.h"
 
 #include "engine/MGroup.h"
@@ -40,16 +42,28 @@ void CVRNGUI::showInstrumentMenu()
     juce::PopupMenu menu;
     menu.addSectionHeader(editor::instrumentListHeader);
     const juce::String current = processor.getCurrentInstrumentPath();
-    for (int i = 0; i < processor.libraryFiles.size(); ++i)
+    const int instruments = processor.libraryFiles.size();
+    for (int i = 0; i < instruments; ++i)
         menu.addItem(i + 1, processor.libraryNames[i], true,
                      processor.libraryFiles[i].getFullPathName() == current);
+    // Instruments outside the library open through the chooser, from the same menu.
+    menu.addSeparator();
+    const int openItem = instruments + 1;
+    menu.addItem(openItem, editor::openInstrumentItem);
 
     // The menu, like every modal dialog, may outlive this editor (a host closes its window).
     juce::Component::SafePointer<CVRNGUI> self(this);
     CVRN& owner = processor;
     const int chosen = owner.getDialogs().showMenu(menu);
-    if (chosen > 0)
+    if (chosen == openItem)
+    {
+        if (self != nullptr)
+            self->openInstrumentFromChooser();
+    }
+    else if (chosen > 0)
+    {
         requestLoad(self, owner, chosen - 1, {});
+    }
 }
 
 void CVRNGUI::showGroupMenu()
@@ -99,12 +113,10 @@ void CVRNGUI::openInstrumentFromChooser()
     const juce::File start = remembered.isNotEmpty() ? juce::File(remembered) : pluginFolder();
     juce::Component::SafePointer<CVRNGUI> self(this);
     CVRN& owner = processor;
-    const auto chosen =
-        owner.getDialogs().chooseFileToOpen(editor::openInstrumentTitle, start, editor::instrumentPattern);
-    if (!chosen.has_value())
-        return;
-    requestLoad(self, owner, -1, chosen->getFullPathName());
-    owner.settings->setValue(plugin::loadInstrumentKey, chosen->getParentDirectory().getFullPathName());
+    const auto chosen = owner.getDialogs().chooseFileToOpen(editor::openInstrumentTitle, start,
+                                                            editor::instrumentFilePatterns());
+    if (chosen.has_value())
+        openInstrumentFile(self, owner, *chosen);
 }
 
 void CVRNGUI::loadInstrumentFromChooser()
@@ -112,9 +124,42 @@ void CVRNGUI::loadInstrumentFromChooser()
     juce::Component::SafePointer<CVRNGUI> self(this);
     CVRN& owner = processor;
     const auto chosen = owner.getDialogs().chooseFileToOpen(editor::loadInstrumentTitle, pluginFolder(),
-                                                            editor::instrumentPattern);
+                                                            editor::instrumentFilePatterns());
     if (chosen.has_value())
         requestLoad(self, owner, -1, chosen->getFullPathName());
+}
+
+void CVRNGUI::openInstrumentFile(juce::Component::SafePointer<CVRNGUI> self, CVRN& owner,
+                                 const juce::File& file)
+{
+    requestLoad(self, owner, -1, file.getFullPathName());
+    // The next "Open Instrument" starts where this file lies.
+    owner.settings->setValue(plugin::loadInstrumentKey, file.getParentDirectory().getFullPathName());
+}
+
+bool CVRNGUI::isInterestedInFileDrag(const juce::StringArray&)
+{
+    // Anything may be dropped: what is not one instrument file is refused with a word of why.
+    return true;
+}
+
+void CVRNGUI::filesDropped(const juce::StringArray& files, int, int)
+{
+    if (files.size() == 1 && editor::isInstrumentFile(juce::File(files[0])))
+    {
+        openInstrumentFile(this, processor, juce::File(files[0]));
+        return;
+    }
+    // Not from inside the drop: the program the files came from waits until it returns.
+    juce::Component::SafePointer<CVRNGUI> self(this);
+    juce::MessageManager::callAsync(
+        [self]
+        {
+            if (self != nullptr && self->processor.getDialogs().canAsk())
+                self->processor.getDialogs().showMessage(
+                    self->processor.pluginName,
+                    editor::dropRefusedStart + editor::instrumentFilePatterns() + editor::dropRefusedEnd);
+        });
 }
 
 void CVRNGUI::requestLoad(juce::Component::SafePointer<CVRNGUI> self, CVRN& owner, int index,

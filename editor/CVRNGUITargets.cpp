@@ -8,14 +8,13 @@
 #include "EditorConfig.h"
 #include "GroupMask.h"
 #include "InstrumentHold.h"
+#include "TargetScaling.h"
 #include "WebAddress.h"
 
 #include "engine/MGroup.h"
 #include "engine/MSample.h"
 #include "engine/Relaxed.h"
 #include "plugin/CVRN.h"
-
-#include <cmath>
 
 namespace
 {
@@ -34,11 +33,6 @@ void setGroupField(const std::vector<MGroup*>& groups, Field GroupRecord::*field
         relaxedStore(group->record.*field, value);
         updateSamplesOf(*group);
     }
-}
-
-float offsetMs(double v)
-{
-    return static_cast<float>((v - 0.5) * 10000.0);
 }
 } // namespace
 
@@ -96,42 +90,41 @@ void CVRNGUI::applyControlValue(const std::vector<MGroup*>& groups, int target, 
 {
     MInstrument& instrument = processor.instrument;
     InstrumentRecord& record = instrument.record;
-    const float v32 = static_cast<float>(v);
     namespace knob = editor::knob;
 
     switch (target)
     {
     case knob::volume:
-        relaxedStore(record.volume, (v32 - 1.0f) * 36.0f + 6.0f);
+        relaxedStore(record.volume, scaling::volumeDb(v));
         instrument.applySettings();
         return;
     case knob::velocityFloor:
-        relaxedStore(record.velocityFloor, static_cast<int32_t>((v32 - 1.0f) * 60.0f));
+        relaxedStore(record.velocityFloor, scaling::velocityFloorDb(v));
         instrument.applySettings();
         return;
     case knob::velocityOffset:
-        relaxedStore(record.velocityOffset, static_cast<int32_t>((v32 - 1.0f) * 30.0f));
+        relaxedStore(record.velocityOffset, scaling::velocityOffsetDb(v));
         instrument.applySettings();
         return;
     case knob::pitchBend:
-        instrument.setPitchBendAmount(static_cast<float>((v - 0.5) * 2.0));
+        instrument.setPitchBendAmount(scaling::pitchBendAmount(v));
         return;
     case knob::pan:
-        relaxedStore(record.pan, (v - 0.5) * 2.0);
+        relaxedStore(record.pan, scaling::pan(v));
         instrument.applySettings();
         return;
     case knob::lfoRate:
-        relaxedStore(record.lfoRate, std::abs(v + 0.001) * 20.0);
+        relaxedStore(record.lfoRate, scaling::lfoRateHz(v));
         instrument.applySettings();
         return;
     case knob::lfoDepth:
-        relaxedStore(record.lfoDepth, std::abs(v));
+        relaxedStore(record.lfoDepth, scaling::proportion(v));
         return;
     case knob::glideTime:
-        relaxedStore(record.glideTime, std::abs(v * 1000.0));
+        relaxedStore(record.glideTime, scaling::glideMs(v));
         return;
     case knob::reverbLevel:
-        relaxedStore(record.reverbLevel, std::abs(v));
+        relaxedStore(record.reverbLevel, scaling::proportion(v));
         return;
     default:
         break;
@@ -142,32 +135,32 @@ void CVRNGUI::applyControlValue(const std::vector<MGroup*>& groups, int target, 
     {
         if (target <= editor::lastControllerTarget)
             instrument.postMidiEvent(0xb0, 0, target - editor::firstControllerTarget,
-                                     juce::jlimit(0, 127, static_cast<int>(v * 127.0)), -1);
+                                     scaling::controllerValue(v), -1);
         return;
     }
 
     switch (target)
     {
     case knob::attackOffset:
-        setGroupField(groups, &GroupRecord::attackOffset, offsetMs(v));
+        setGroupField(groups, &GroupRecord::attackOffset, scaling::envelopeOffsetMs(v));
         break;
     case knob::decayOffset:
-        setGroupField(groups, &GroupRecord::decayOffset, offsetMs(v));
+        setGroupField(groups, &GroupRecord::decayOffset, scaling::envelopeOffsetMs(v));
         break;
     case knob::sustainOffset:
-        setGroupField(groups, &GroupRecord::sustainOffset, (v32 - 1.0f) * 30.0f + 15.0f);
+        setGroupField(groups, &GroupRecord::sustainOffset, scaling::sustainOffsetDb(v));
         break;
     case knob::releaseOffset:
-        setGroupField(groups, &GroupRecord::releaseOffset, offsetMs(v));
+        setGroupField(groups, &GroupRecord::releaseOffset, scaling::envelopeOffsetMs(v));
         break;
     case knob::groupVolume:
-        setGroupField(groups, &GroupRecord::volume, (v - 1.0) * 36.0 + 6.0);
+        setGroupField(groups, &GroupRecord::volume, scaling::groupVolumeDb(v));
         break;
     case knob::groupPan:
-        setGroupField(groups, &GroupRecord::pan, (v - 0.5) * 2.0);
+        setGroupField(groups, &GroupRecord::pan, scaling::pan(v));
         break;
     case knob::releaseTriggerFade:
-        setGroupField(groups, &GroupRecord::releaseTriggerFade, v * 1000.0);
+        setGroupField(groups, &GroupRecord::releaseTriggerFade, scaling::releaseTriggerFadeMs(v));
         break;
     default:
         break;

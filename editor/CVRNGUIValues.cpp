@@ -6,9 +6,12 @@
 #include "ControlBinding.h"
 #include "EditorConfig.h"
 #include "InstrumentHold.h"
+#include "TargetScaling.h"
+#include "ValueText.h"
 
 #include "engine/MGroup.h"
 #include "engine/Relaxed.h"
+#include "face/FaceConfig.h"
 #include "plugin/CVRN.h"
 
 #include <algorithm>
@@ -26,12 +29,18 @@ bool isAmong(const std::vector<MGroup*>& groups, const MGroup* group)
     return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
-// Whether a knob or fader target stands for a setting the instrument keeps (and not for a
-// controller or nothing at all, which show as 0).
+bool isControllerTarget(int target)
+{
+    return target >= editor::firstControllerTarget && target <= editor::lastControllerTarget;
+}
+
+// Whether a knob or fader target stands for a value the instrument keeps (and not for nothing at
+// all, which shows as 0).
 bool hasStoredValue(int target)
 {
     return (target >= editor::knob::glideTime && target <= editor::knob::pitchBend) ||
-           (target >= editor::knob::groupVolume && target <= editor::knob::groupPan);
+           (target >= editor::knob::groupVolume && target <= editor::knob::groupPan) ||
+           isControllerTarget(target);
 }
 } // namespace
 
@@ -89,6 +98,9 @@ double CVRNGUI::getTargetValue(const MGroup* group, int target) const
     default:
         break;
     }
+    // A controller knob stands where the controller is, so that touching it moves on from there.
+    if (isControllerTarget(target))
+        return instrument.currentControllerValue(target - editor::firstControllerTarget) / 127.0;
 
     if (group == nullptr)
         return 0.0;
@@ -124,6 +136,34 @@ void CVRNGUI::refreshSettingKnobsAndFaders()
     showKnobAndFaderValues(false);
 }
 
+void CVRNGUI::refreshControllerKnobs()
+{
+    if (playerFace == nullptr)
+        return;
+    const InstrumentHold hold(processor);
+    if (!hold)
+        return;
+    const auto follow =
+        [this](const juce::Component& control, double position, const std::function<void(double)>& setValue)
+    {
+        const auto target = binding::numericTargetOf(control);
+        // A knob in the user's hand is moving the controller itself.
+        if (!target.has_value() || !isControllerTarget(*target) || control.isMouseButtonDown())
+            return;
+        const int value =
+            processor.instrument.currentControllerValue(*target - editor::firstControllerTarget);
+        // A knob that already sends this value keeps its place between two values.
+        if (scaling::controllerValue(position) != value)
+            setValue(value / 127.0);
+    };
+    for (juce::Slider* knob : playerFace->knobs)
+        follow(*knob, knob->getValue(),
+               [knob](double value) { knob->setValue(value, juce::dontSendNotification); });
+    for (RFader* fader : playerFace->faders)
+        follow(*fader, fader->getValue(),
+               [fader](double value) { fader->setValue(static_cast<float>(value)); });
+}
+
 void CVRNGUI::showKnobAndFaderValues(bool everyTarget)
 {
     if (playerFace == nullptr)
@@ -145,6 +185,37 @@ void CVRNGUI::showKnobAndFaderValues(bool everyTarget)
                  if (value != fader->getValue())
                      fader->setValue(static_cast<float>(value));
              });
+}
+
+juce::String CVRNGUI::valueTextFor(const juce::Component& control)
+{
+    if (const auto* box = dynamic_cast<const juce::ComboBox*>(&control))
+        return box->getText();
+    const auto target = binding::numericTargetOf(control);
+    if (!target.has_value())
+        return {};
+    double position = 0.0;
+    if (const auto* knob = dynamic_cast<const juce::Slider*>(&control))
+        position = knob->getValue();
+    else if (const auto* fader = dynamic_cast<const RFader*>(&control))
+        position = fader->getValue();
+    else
+        return {};
+    return editor::knobValueText(*target, position, relaxedLoad(processor.instrument.bendRange));
+}
+
+void CVRNGUI::markMenuLabels()
+{
+    if (playerFace == nullptr)
+        return;
+    for (juce::Label* label : playerFace->labels)
+    {
+        const auto target = binding::numericTargetOf(*label);
+        if (target != editor::label::instrumentName && target != editor::label::currentGroupName)
+            continue;
+        label->getProperties().set(face::opensMenuProperty, true);
+        label->setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    }
 }
 
 void CVRNGUI::refreshCombos()

@@ -110,7 +110,12 @@ inline constexpr const char* instrumentListHeader = "Instrument List";
 inline constexpr const char* groupListHeader = "Group List";
 inline constexpr const char* openInstrumentTitle = "Open Instrument";
 inline constexpr const char* loadInstrumentTitle = "Load Instrument";
-inline constexpr const char* instrumentPattern = "*.vrq";
+// The last item of the instrument list: the "Open Instrument" chooser, for files outside the library.
+inline constexpr const char* openInstrumentItem = "Open Instrument...";
+// Shown when something other than one instrument file is dropped on the window, around the
+// patterns of the files it opens: "Drop one instrument file (*.vrq) to open it."
+inline constexpr const char* dropRefusedStart = "Drop one instrument file (";
+inline constexpr const char* dropRefusedEnd = ") to open it.";
 inline constexpr const char* vendorLine = "Vendor: ";
 inline constexpr const char* noInstrumentLoaded = "No instrument loaded";
 inline constexpr const char* engineVersionLine = "Engine Version: ";

@@ -1,12 +1,9 @@
 #include "WebAddress.h"
 
+#include "face/WebLink.h"
+
 namespace
 {
-bool hasWebScheme(const juce::String& text)
-{
-    return text.startsWithIgnoreCase("http://") || text.startsWithIgnoreCase("https://");
-}
-
 bool isHarmlessCharacter(juce::juce_wchar c)
 {
     if (c <= ' ' || c > '~')
@@ -16,7 +13,7 @@ bool isHarmlessCharacter(juce::juce_wchar c)
 
 bool isPlainAddress(const juce::String& text)
 {
-    if (!hasWebScheme(text))
+    if (!face::hasWebScheme(text))
         return false;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         if (!isHarmlessCharacter(*p))

@@ -77,6 +77,11 @@ public:
     void setSampleRate(float rate);
     void setPitchBendAmount(float amount);
     void resetControllers();
+    // The value, 0 to 127, that controller number stands at, for a control that shows it (message
+    // thread, no load running): the value last received; for the controllers that set a stored
+    // setting (glide time, volume, balance and pan, reverb), the value that gives the setting as it
+    // is now, so that they follow a load and the setting's own control too.
+    int currentControllerValue(int number) const;
 
     // Disk streaming (streaming thread): services the voices in the refill queue.
     void serviceStreams() override;
@@ -121,6 +126,7 @@ public:
 
     std::array<uint8_t, engine::keyCount> noteVelocity{};
     std::array<double, engine::keyCount> noteOnTime{};
+    // Written by the audio thread; the message thread reads it with relaxed loads.
     std::array<uint8_t, engine::controllerCount> controllerValue{};
     uint8_t program = 0;
 

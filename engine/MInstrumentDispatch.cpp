@@ -205,7 +205,7 @@ void MInstrument::handleEvent(const MEvent& e)
         program = d1;
         break;
     case statusController:
-        controllerValue[d1] = d2;
+        relaxedStore(controllerValue[d1], d2);
         handleController(d1, d2);
         break;
     default:

@@ -12,6 +12,7 @@
 #include "RenderSpan.h"
 #include "SharedTables.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -74,6 +75,30 @@ void MInstrument::resetControllers()
     // One event, due now, that dispatches the reset's controller messages in ascending order: from
     // the audio thread (controller 121) a queue entry each would be a hundred and more.
     postEvent({0xb0, 0, 0, MEvent::controllerReset, -1});
+}
+
+int MInstrument::currentControllerValue(int number) const
+{
+    if (number < 0 || number >= engine::controllerCount)
+        return 0;
+    // The inverses of handleController's scalings, rounded to the nearest value; a setting that is
+    // no number shows as 0.
+    const auto valueFor = [](double value)
+    { return value >= 0.0 ? static_cast<int>(std::round(std::min(value, 127.0))) : 0; };
+    switch (number)
+    {
+    case engine::controllerGlideTime:
+        return valueFor(relaxedLoad(record.glideTime) / engine::maxGlideTimeMs * 127.0);
+    case engine::controllerVolume:
+        return valueFor(127.0 + relaxedLoad(record.volume) * 127.0 / 60.0);
+    case engine::controllerBalance:
+    case engine::controllerPan:
+        return valueFor(relaxedLoad(record.pan) * 64.0 + 64.0);
+    case engine::controllerReverb:
+        return valueFor(relaxedLoad(record.reverbLevel) * 127.0);
+    default:
+        return relaxedLoad(controllerValue[static_cast<size_t>(number)]);
+    }
 }
 
 void MInstrument::updatePanGains(float panValue)

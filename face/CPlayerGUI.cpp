@@ -5,10 +5,12 @@
 #include "ComboItems.h"
 #include "DocumentTypeFilter.h"
 #include "FaceConfig.h"
+#include "FaceStyle.h"
 #include "LayoutBase64.h"
 #include "LayoutPicture.h"
 #include "ProcessingInstructionFilter.h"
 #include "Utf8Text.h"
+#include "WebLink.h"
 #include "XmlShape.h"
 
 #include <cmath>
@@ -64,6 +66,7 @@ CPlayerGUI::~CPlayerGUI()
 
 void CPlayerGUI::clearLayout()
 {
+    bubbleTracker.forgetAll();
     const auto clearBackwards = [](auto& list)
     {
         for (int i = list.size(); --i >= 0;)
@@ -234,6 +237,8 @@ juce::Component* CPlayerGUI::createKnob(int imageId)
         knob = new juce::Slider(juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
         knob->setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
         knob->setRange(0.0, 1.0, 0.0);
+        // The travel of the scales the face pictures draw around their knobs.
+        knob->setRotaryParameters(face::style::knobStartAngle, face::style::knobEndAngle, true);
         knob->getProperties().remove("1");
     }
     else
@@ -245,6 +250,7 @@ juce::Component* CPlayerGUI::createKnob(int imageId)
     }
     if (editor != nullptr)
         knob->addListener(editor);
+    bubbleTracker.track(*knob);
     return knobs.add(knob);
 }
 
@@ -261,6 +267,7 @@ juce::Component* CPlayerGUI::createCombo(const juce::XmlElement& element)
     }
     if (editor != nullptr)
         combo->addListener(editor);
+    bubbleTracker.track(*combo);
     return combo;
 }
 
@@ -301,6 +308,7 @@ juce::Component* CPlayerGUI::createFader(int imageId)
     fader->setImage(findImage(imageId));
     fader->setDelegate(editor);
     fader->getProperties().set("1", imageId);
+    bubbleTracker.track(*fader);
     return fader;
 }
 
@@ -394,7 +402,10 @@ void CPlayerGUI::applyTargetAndGroups(juce::Component& control, const juce::XmlE
     {
         const juce::String text = element.getStringAttribute("2");
         const int target = text.getIntValue();
-        if (target >= 0)
+        // A web link would read as target 0: it is kept as the text a button opens.
+        if (face::hasWebScheme(text))
+            stored.set("2", text);
+        else if (target >= 0)
             stored.set("2", target);
         else if (text.isNotEmpty())
             stored.set("2", text);

@@ -1,15 +1,18 @@
 #pragma once
 
 // The player face: builds the instrument's layout into controls over its face picture, keeps
-// every layout attribute on its control as a property for the editor, and wires each control to
-// the editor. The editor owns it and rebuilds it after every load. Message thread only.
+// every layout attribute on its control as a property for the editor, wires each control to the
+// editor, and shows the value of the knob, fader or combo box being touched in a bubble. The
+// editor owns it and rebuilds it after every load. Message thread only.
 
 #include "CKnob.h"
 #include "CPlayerGUIListener.h"
 #include "CPlayerKeyboard.h"
+#include "CValueBubble.h"
 #include "LayoutMessageBox.h"
 #include "RFader.h"
 #include "RLevelMeter.h"
+#include "ValueBubbleTracker.h"
 
 #include "engine/MInstrument.h"
 
@@ -35,6 +38,11 @@ public:
     void paint(juce::Graphics& g) override;
 
     const juce::Image& getBackgroundImage() const { return backgroundImage; }
+
+    // The value bubble shows the touched control's value again (it may have changed meanwhile).
+    void refreshValueBubble() { bubbleTracker.refresh(); }
+    CValueBubble& getValueBubble() { return valueBubble; }
+    ValueBubbleTracker& getBubbleTracker() { return bubbleTracker; }
 
     // The face's note state, shared by all its keyboards; its listener is the editor.
     juce::MidiKeyboardState keyboardState;
@@ -76,6 +84,11 @@ private:
     CPlayerGUIListener* editor;
     LayoutMessageBox& messageBox;
     int64_t pixelsLeft = 0;
+    CValueBubble valueBubble;
+    ValueBubbleTracker bubbleTracker{*this, valueBubble, [this](const juce::Component& control) {
+                                         return editor != nullptr ? editor->valueTextFor(control)
+                                                                  : juce::String();
+                                     }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CPlayerGUI)
 };

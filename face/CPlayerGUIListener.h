@@ -18,4 +18,8 @@ class CPlayerGUIListener : public juce::MidiKeyboardState::Listener,
 public:
     // Receives the mouse events of the face's labels (the editor component itself).
     virtual juce::MouseListener& labelMouseListener() = 0;
+
+    // The text the value bubble shows for a knob, fader or combo box being touched; empty shows
+    // none.
+    virtual juce::String valueTextFor(const juce::Component& /*control*/) { return {}; }
 };

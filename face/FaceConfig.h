@@ -65,8 +65,29 @@ inline const juce::Colour petalColour{0xff808080};
 inline constexpr float petalRingAlpha = 0.3f;
 inline constexpr float litPetalAlpha = 0.8f;
 
+// The value bubble: its gap to the control (which its arrow bridges), the room around its text.
+inline constexpr int bubbleDistance = 7;
+inline constexpr int bubbleArrowLength = 5;
+inline constexpr float bubbleFontHeight = 12.0f;
+inline constexpr int bubblePaddingX = 7;
+inline constexpr int bubblePaddingY = 3;
+
+// The property the editor sets on the labels that open a list when clicked; the look-and-feel
+// then draws a small down-pointing mark after their text.
+inline constexpr const char* opensMenuProperty = "opensMenu";
+
+// Alert boxes: JUCE keeps a column of this width left of the message for the icon, which is
+// drawn whole inside it; its colours are JUCE's own.
+inline constexpr int alertIconColumn = 80;
+inline constexpr int alertIconMargin = 6;
+inline constexpr float alertIconSize = 48.0f;
+inline const juce::Colour informationIconColour{0x605555ff};
+inline const juce::Colour questionIconColour{0x40b69900};
+inline const juce::Colour warningIconColour{0x55ff5555};
+
 // The look-and-feel.
 inline constexpr float popupMenuFontHeight = 15.0f;
+inline constexpr float comboFontHeight = 14.0f;
 inline const juce::Colour textButtonColour{0xfffffafa};         // snow
 inline const juce::Colour progressBackgroundColour{0xff00ffff}; // cyan
 inline const juce::Colour progressForegroundColour{0xff87ceeb}; // sky blue

@@ -17,6 +17,11 @@ MenuLine item(const juce::String& text, int id, bool ticked = false)
     return {text, id, false, ticked, true};
 }
 
+MenuLine separator()
+{
+    return {{}, 0, false, false, true};
+}
+
 // A face with the two list labels and a label of the active groups' names.
 const char* listLabels = R"(<Label 2="1"/><Label 2="2"/><Label 2="3"/>)";
 } // namespace
@@ -36,14 +41,92 @@ protected:
     int index(const juce::String& name) const { return processor->libraryNames.indexOf(name); }
 };
 
-TEST_F(InstrumentListTest, ShowsTheHeaderAndEveryInstrumentWithTheLoadedOneTicked)
+TEST_F(InstrumentListTest, ShowsTheHeaderEveryInstrumentWithTheLoadedOneTickedAndOpenInstrumentLast)
 {
     editor->showInstrumentMenu();
     ASSERT_EQ(script->menus.size(), 1u);
     std::vector<MenuLine> expected{header("Instrument List")};
     for (int i = 0; i < processor->libraryNames.size(); ++i)
         expected.push_back(item(processor->libraryNames[i], i + 1, processor->libraryNames[i] == "Beta"));
+    expected.push_back(separator());
+    expected.push_back(item("Open Instrument...", processor->libraryNames.size() + 1));
     EXPECT_EQ(linesOf(script->menus[0]), expected);
+}
+
+TEST_F(InstrumentListTest, OpenInstrumentOpensTheChooserInTheRememberedFolderAndLoadsTheFile)
+{
+    // The instrument-name label opens this list at the first click, so a mouse reaches files
+    // outside the library through its last item.
+    const int openItem = processor->libraryNames.size() + 1;
+    const juce::File pluginFolder = juce::File(files.libraryFolder()).getParentDirectory();
+    const juce::File elsewhere(files.writeInstrument("Elsewhere/Delta.vrq", "Delta", {{"a.wav"}}));
+
+    script->menuAnswers.push_back(openItem);
+    script->fileAnswers.push_back(elsewhere);
+    editor->showInstrumentMenu();
+    ASSERT_EQ(script->fileQuestions.size(), 1u);
+    EXPECT_EQ(script->fileQuestions[0].title, "Open Instrument");
+    EXPECT_EQ(script->fileQuestions[0].start, pluginFolder) << "nothing remembered yet";
+    EXPECT_EQ(script->fileQuestions[0].patterns, "*.vrq");
+    EXPECT_TRUE(editor->getLoadingOverlay().isVisible());
+    ASSERT_TRUE(finishLoads(*processor));
+    EXPECT_EQ(processor->instrument.name, "Delta");
+
+    script->menuAnswers.push_back(openItem);
+    editor->showInstrumentMenu();
+    ASSERT_EQ(script->fileQuestions.size(), 2u);
+    EXPECT_EQ(script->fileQuestions[1].start, elsewhere.getParentDirectory());
+    EXPECT_FALSE(processor->loadInProgress) << "cancelled: nothing loads";
+    EXPECT_EQ(processor->instrument.name, "Delta");
+}
+
+TEST_F(InstrumentListTest, ADroppedInstrumentFileLoadsAsFromTheChooserAndAnythingElseIsRefused)
+{
+    const juce::File delta(files.writeInstrument("Elsewhere/Delta.vrq", "Delta", {{"a.wav"}}));
+    const juce::File shouting(files.writeInstrument("Elsewhere/Loud.VRQ", "Loud", {{"a.wav"}}));
+    const juce::File notes = delta.getSiblingFile("notes.txt");
+    ASSERT_TRUE(notes.replaceWithText("not an instrument"));
+    const juce::String refused = "Vornel: Drop one instrument file (*.vrq) to open it.";
+
+    const std::vector<juce::StringArray> refusedDrops{{notes.getFullPathName()},
+                                                      {delta.getFullPathName(), shouting.getFullPathName()},
+                                                      {delta.getParentDirectory().getFullPathName()}};
+    for (const juce::StringArray& dropped : refusedDrops)
+    {
+        script->messages.clear();
+        EXPECT_TRUE(editor->isInterestedInFileDrag(dropped)) << "taken, to say why it is refused";
+        editor->filesDropped(dropped, 20, 20);
+        EXPECT_FALSE(processor->loadInProgress) << dropped.joinIntoString(" ");
+        EXPECT_TRUE(script->messages.isEmpty()) << "not from inside the drop";
+        pump();
+        EXPECT_EQ(script->messages, juce::StringArray(refused)) << dropped.joinIntoString(" ");
+    }
+    EXPECT_EQ(processor->instrument.name, "Beta");
+
+    for (const juce::File& file : {delta, shouting})
+    {
+        editor->filesDropped({file.getFullPathName()}, 20, 20);
+        EXPECT_TRUE(processor->loadInProgress);
+        EXPECT_TRUE(editor->getLoadingOverlay().isVisible()) << "behind the busy overlay";
+        ASSERT_TRUE(finishLoads(*processor));
+        EXPECT_EQ(processor->getCurrentInstrumentPath(), file.getFullPathName());
+    }
+    EXPECT_EQ(processor->settings->getValue("load instrument"), delta.getParentDirectory().getFullPathName())
+        << "the next Open Instrument starts where the dropped file lies";
+}
+
+TEST_F(InstrumentListTest, TheInstrumentAndGroupNameLabelsShowThatTheyOpenAList)
+{
+    CPlayerGUI& shown = showLayout(std::string(listLabels) + R"(<Label 8="plain"/>)");
+    for (int i = 0; i < shown.labels.size(); ++i)
+    {
+        const bool opensList = i < 2;
+        juce::Label& label = *shown.labels[i];
+        EXPECT_EQ(static_cast<bool>(label.getProperties()["opensMenu"]), opensList) << "label " << i;
+        EXPECT_EQ(label.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::PointingHandCursor),
+                  opensList)
+            << "label " << i;
+    }
 }
 
 TEST_F(InstrumentListTest, ChoosingAnotherInstrumentLoadsItBehindTheBusyOverlay)

@@ -447,6 +447,19 @@ TEST_F(TargetTest, ButtonsWithAWebAddressOpenItOnlyForHttpAndHttps)
     }
 }
 
+TEST_F(TargetTest, AButtonWhoseLayoutTargetIsAWebAddressOpensItAndAScriptAddressDoesNothing)
+{
+    // A web address used to read as target 0, so that a link button of a real layout never fired.
+    CPlayerGUI& shown =
+        showLayout(R"x(<Button 2="https://example.com/manual"/><Button 2="javascript:alert(1)"/>)x"
+                   R"x(<Button 2="HTTP://example.com/a?b=c&amp;d=e"/>)x");
+    for (juce::Button* button : shown.buttons)
+        editor->buttonClicked(button);
+    EXPECT_EQ(script->openedAddresses,
+              juce::StringArray({"https://example.com/manual", "HTTP://example.com/a?b=c&d=e"}));
+    EXPECT_TRUE(takePostedEvents().empty());
+}
+
 TEST(WebAddress, OnlyPlainHttpAndHttpsAddressesWithAHostPass)
 {
     EXPECT_TRUE(webAddressFor("https://example.com").has_value());

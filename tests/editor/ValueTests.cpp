@@ -79,7 +79,13 @@ TEST_F(ValueTest, KnobValuesOfSettingsAsTheInstrumentHoldsThem)
         {[](MInstrument& i) { i.groups[0]->record.releaseTriggerFade = 250.0f; }, 105, 0, 0.25},
         {[](MInstrument&) {}, 101, -1, 0.0},
         {[](MInstrument&) {}, 11, 0, 0.0},
-        {[](MInstrument&) {}, 207, 0, 0.0},
+        // Controllers that set a stored setting stand where that setting is.
+        {[](MInstrument& i) { i.record.volume = -6.0f; }, 207, 0, 114.0 / 127.0},
+        {[](MInstrument& i) { i.record.pan = -0.5f; }, 210, 0, 32.0 / 127.0},
+        {[](MInstrument& i) { i.record.pan = 1.0f; }, 208, 0, 1.0},
+        {[](MInstrument& i) { i.record.reverbLevel = 0.5f; }, 291, 0, 64.0 / 127.0},
+        {[](MInstrument& i) { i.record.glideTime = 250.0f; }, 205, 0, 32.0 / 127.0},
+        {[](MInstrument&) {}, 274, 0, 0.0},
     };
     for (const Case& c : cases)
     {
@@ -101,7 +107,7 @@ TEST_F(ValueTest, KnobsAndFadersShowTheSettingOfTheFirstGroupTheirMaskNames)
     EXPECT_DOUBLE_EQ(shown.knobs[1]->getValue(), 0.5) << "mask 8 on three groups: the current group";
     EXPECT_DOUBLE_EQ(shown.knobs[2]->getValue(), 0.5) << "mask 6: the second group comes first";
     EXPECT_NEAR(shown.faders[0]->getValue(), 0.8333f, 1e-4f);
-    EXPECT_DOUBLE_EQ(shown.knobs[3]->getValue(), 0.0) << "a controller knob shows 0";
+    EXPECT_DOUBLE_EQ(shown.knobs[3]->getValue(), 1.0) << "controller 7 stands where the volume of 0 dB is";
 }
 
 TEST_F(ValueTest, ComboBoxesSelectTheItemOfTheirSetting)
@@ -209,21 +215,23 @@ TEST_F(ValueTest, RefreshingTheFaceTellsNoControlsListeners)
         label->removeListener(&counter);
 }
 
-TEST_F(ValueTest, ControllersFromTheHostMoveTheirSettingsKnobsAndLeaveControllerKnobsWhereTheyAre)
+TEST_F(ValueTest, ControllersFromTheHostMoveTheirSettingsKnobsAndTheirOwnKnobs)
 {
-    CPlayerGUI& shown = showLayout(R"(<knob 2="2"/><knob 2="207"/>)");
+    CPlayerGUI& shown = showLayout(R"(<knob 2="2"/><knob 2="207"/><knob 2="274"/>)");
     shown.knobs[1]->setValue(0.6, juce::dontSendNotification);
     processor->takeSettingsChange();
 
     juce::AudioBuffer<float> buffer(32, 64);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 0);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 74, 40), 1);
     processor->processBlock(buffer, midi);
     EXPECT_NEAR(processor->instrument.record.volume, 0.0f, 1e-6f);
 
     editor->timerCallback();
     EXPECT_NEAR(shown.knobs[0]->getValue(), 0.8333, 1e-4);
-    EXPECT_DOUBLE_EQ(shown.knobs[1]->getValue(), 0.6);
+    EXPECT_DOUBLE_EQ(shown.knobs[1]->getValue(), 1.0);
+    EXPECT_DOUBLE_EQ(shown.knobs[2]->getValue(), 40.0 / 127.0);
 }
 
 TEST_F(ValueTest, AKeySwitchFromTheHostShowsOnTheFaceAfterTheNextTick)
@@ -249,4 +257,111 @@ TEST_F(ValueTest, AKeySwitchFromTheHostShowsOnTheFaceAfterTheNextTick)
     pump();
     EXPECT_EQ(shown.labels[0]->getText(), "Group 3 ");
     EXPECT_TRUE(shown.buttons[0]->getToggleState());
+}
+
+namespace
+{
+// Two library instruments; the first has a group that a key switch (note 30) activates.
+class ControllerKnobTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        writeInstrument("Alpha.vrq", "Alpha", 3);
+        writeInstrument("Beta.vrq", "Beta", 1);
+        makeProcessor();
+        load("Alpha");
+        openEditor();
+        group(2).record.activation = 2; // by note
+        group(2).record.activationNote = 30;
+    }
+
+    void playFromHost(const juce::MidiMessage& message)
+    {
+        juce::AudioBuffer<float> buffer(32, 64);
+        juce::MidiBuffer midi;
+        if (message.getRawDataSize() > 0)
+            midi.addEvent(message, 0);
+        processor->processBlock(buffer, midi);
+    }
+};
+} // namespace
+
+TEST_F(ControllerKnobTest, ControllerKnobsStandWhereTheirControllersAreAfterLoadsGroupPicksAndKeySwitches)
+{
+    // Before, every load, group pick and key switch put controller knobs at 0, and the first touch
+    // of one sent a value near 0: a knob of controller 7 dropped the volume to about -57 dB.
+    enum class Event
+    {
+        none,
+        load,
+        groupPick,
+        keySwitch
+    };
+    struct Case
+    {
+        int target;
+        int sent; // the controller's value from the host
+        Event event;
+        int shown; // the controller value the knob then stands at
+    };
+    const std::vector<Case> cases{
+        {201, 100, Event::none, 100},
+        {201, 100, Event::groupPick, 100},
+        {201, 100, Event::keySwitch, 100},
+        {274, 90, Event::keySwitch, 90},
+        {274, 90, Event::groupPick, 90},
+        {207, 64, Event::groupPick, 64},
+        {210, 30, Event::keySwitch, 30},
+        {291, 127, Event::groupPick, 127},
+        // A load sets most controllers to 0; volume, pan and reverb are those of the new
+        // instrument's settings (0 dB, centre, none); expression is kept.
+        {201, 100, Event::load, 0},
+        {274, 90, Event::load, 0},
+        {207, 64, Event::load, 127},
+        {210, 30, Event::load, 64},
+        {291, 127, Event::load, 0},
+        {211, 50, Event::load, 50},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "target " << c.target << ", value " << c.sent << ", event "
+                                        << static_cast<int>(c.event));
+        load("Alpha");
+        const std::string layout = "<knob 2=\"" + std::to_string(c.target) + "\"/>";
+        showLayout(layout);
+        playFromHost(juce::MidiMessage::controllerEvent(1, c.target - 200, c.sent));
+        switch (c.event)
+        {
+        case Event::none:
+            break;
+        case Event::load:
+            load("Beta");
+            showLayout(layout);
+            playFromHost({}); // the load's controller reset is played with the next block
+            break;
+        case Event::groupPick:
+            editor->selectGroup(1);
+            break;
+        case Event::keySwitch:
+            playFromHost(juce::MidiMessage::noteOn(1, 30, static_cast<juce::uint8>(100)));
+            break;
+        }
+        editor->timerCallback();
+        pump();
+        EXPECT_DOUBLE_EQ(face().knobs[0]->getValue(), c.shown / 127.0);
+    }
+}
+
+TEST_F(ControllerKnobTest, TouchingAControllerKnobMovesOnFromTheControllersValue)
+{
+    processor->instrument.record.volume = -6.0f;
+    processor->instrument.applySettings();
+    CPlayerGUI& shown = showLayout(R"(<knob 2="207"/>)");
+    juce::Slider& knob = *shown.knobs[0];
+    ASSERT_DOUBLE_EQ(knob.getValue(), 114.0 / 127.0);
+    takePostedEvents();
+
+    knob.setValue(knob.getValue() + 0.01, juce::sendNotificationSync);
+    EXPECT_EQ(takePostedEvents(), (std::vector<PostedEvent>{{0xb0, 7, 115}}));
 }

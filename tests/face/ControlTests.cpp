@@ -267,3 +267,27 @@ TEST(CPlayerKeyboard, NoteNamesOnlyWhenAsked)
     for (int note = 0; note < 128; ++note)
         EXPECT_TRUE(keyboard.getWhiteNoteText(note).isEmpty());
 }
+
+TEST(CPlayerKeyboard, KeysFillTheWholeWidthOfEveryRange)
+{
+    // JUCE's own key width left a blank strip at the right of the built-in face's keyboard.
+    struct Case
+    {
+        int width;
+        int lowest;
+        int highest;
+    };
+    const Case cases[] = {{574, 36, 95}, {736, 24, 101}, {380, 48, 72}, {400, 0, 127}, {300, 60, 71}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " pixels, keys " << c.lowest << " to " << c.highest);
+        juce::MidiKeyboardState state;
+        CPlayerKeyboard keyboard(state);
+        keyboard.setAvailableRange(c.lowest, c.highest);
+        keyboard.setBounds(0, 0, c.width, 60);
+        EXPECT_NEAR(keyboard.getTotalKeyboardWidth(), static_cast<float>(c.width), 0.01f);
+        EXPECT_NEAR(keyboard.getKeyStartPosition(c.lowest), 0.0f, 0.01f);
+        for (auto* scrollButton : keyboard.getChildren())
+            EXPECT_FALSE(scrollButton->isVisible()) << "every key shows without scrolling";
+    }
+}

@@ -1,5 +1,16 @@
 #include "FaceFixture.h"
 
+juce::MouseEvent mouseAt(juce::Component& control, juce::Point<float> point, bool buttonDown)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::ModifierKeys mods(buttonDown ? juce::ModifierKeys::leftButtonModifier : 0);
+    return juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), point, mods,
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+        juce::MouseInputSource::defaultTiltY, &control, &control, now, point, now, 1, buttonDown);
+}
+
 juce::MemoryBlock pngBytes(int w, int h, juce::Colour colour)
 {
     juce::Image picture(juce::Image::ARGB, w, h, true);

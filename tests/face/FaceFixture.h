@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,13 @@ public:
         faderChanges.push_back({fader->getValue(), notDragging});
     }
     juce::MouseListener& labelMouseListener() override { return *this; }
+    juce::String valueTextFor(const juce::Component& control) override
+    {
+        return valueText != nullptr ? valueText(control) : juce::String();
+    }
+
+    // What the value bubble shows; none when unset.
+    std::function<juce::String(const juce::Component&)> valueText;
 
     std::vector<std::pair<int, int>> notesOn;
     std::vector<std::pair<float, bool>> faderChanges;
@@ -47,6 +55,10 @@ public:
     int buttonClicks = 0;
     int comboChanges = 0;
 };
+
+// A mouse event on a control at point, as its mouse listeners receive it; buttons held when
+// buttonDown.
+juce::MouseEvent mouseAt(juce::Component& control, juce::Point<float> point, bool buttonDown = false);
 
 // A picture of w x h in one colour, as PNG bytes.
 juce::MemoryBlock pngBytes(int w, int h, juce::Colour colour = juce::Colours::red);

@@ -216,7 +216,7 @@ TEST_F(FaceTest, LabelFontHeightAndPlacement)
     }
 }
 
-TEST_F(FaceTest, TargetIdsAreStoredAsNumbersOrNegativeTexts)
+TEST_F(FaceTest, TargetIdsAreStoredAsNumbersOrNegativeTextsOrWebLinks)
 {
     struct Case
     {
@@ -228,7 +228,11 @@ TEST_F(FaceTest, TargetIdsAreStoredAsNumbersOrNegativeTexts)
                           {"2=\"7\"", "7", false},
                           {"2=\"-3\"", "-3", true},
                           {"2=\"-1 https://example.invalid\"", "-1 https://example.invalid", true},
-                          {"2=\"https://x.invalid\"", "0", false},
+                          // A web link would read as 0: a button keeps it as the address it opens.
+                          {"2=\"https://x.invalid\"", "https://x.invalid", true},
+                          {"2=\"HTTP://x.invalid/a?b=c\"", "HTTP://x.invalid/a?b=c", true},
+                          {"2=\"javascript:alert(1)\"", "0", false},
+                          {"2=\"ftp://x.invalid\"", "0", false},
                           {"2=\"12abc\"", "12", false}};
     for (const Case& c : cases)
     {

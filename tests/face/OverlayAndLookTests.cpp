@@ -117,3 +117,86 @@ TEST(CLookAndFeel, ColoursAndMenuFont)
     EXPECT_EQ(look.findColour(juce::ProgressBar::foregroundColourId), juce::Colour(0xff87ceeb));
     EXPECT_FLOAT_EQ(look.getPopupMenuFont().getHeight(), 15.0f);
 }
+
+namespace
+{
+// A knob of 40 x 40 at value, drawn by the look-and-feel over black: red value, no track.
+juce::Image drawnKnob(double value)
+{
+    CLookAndFeel look;
+    juce::Slider knob(juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setLookAndFeel(&look);
+    knob.setRange(0.0, 1.0);
+    knob.setRotaryParameters(juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f,
+                             true);
+    knob.setColour(juce::Slider::rotarySliderFillColourId, juce::Colours::red);
+    knob.setColour(juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
+    knob.setValue(value, juce::dontSendNotification);
+    knob.setSize(40, 40);
+    juce::Image picture(juce::Image::RGB, 40, 40, true);
+    {
+        juce::Graphics g(picture);
+        g.fillAll(juce::Colours::black);
+        knob.paintEntireComponent(g, false);
+    }
+    knob.setLookAndFeel(nullptr);
+    return picture;
+}
+
+bool isRed(juce::Colour c)
+{
+    return c.getRed() > 160 && c.getGreen() < 60 && c.getBlue() < 60;
+}
+} // namespace
+
+TEST(CLookAndFeel, KnobsAreAnIndicatorAndAThinValueArcNotAFilledPie)
+{
+    // The face picture shows the knob's body; only what moves is drawn over it.
+    const juce::Image half = drawnKnob(0.5); // 12 o'clock
+    EXPECT_TRUE(isRed(half.getPixelAt(20, 12))) << "the indicator on the cap, pointing up";
+    EXPECT_TRUE(isRed(half.getPixelAt(2, 20))) << "the value arc at 9 o'clock";
+    EXPECT_EQ(half.getPixelAt(5, 20), juce::Colours::black) << "inside the arc: the picture shows";
+    EXPECT_EQ(half.getPixelAt(12, 20), juce::Colours::black);
+    EXPECT_EQ(half.getPixelAt(38, 20), juce::Colours::black) << "no arc beyond the value";
+
+    const juce::Image none = drawnKnob(0.0);
+    EXPECT_EQ(none.getPixelAt(2, 20), juce::Colours::black) << "no value arc at 0";
+    EXPECT_EQ(none.getPixelAt(20, 12), juce::Colours::black) << "the indicator turned to 7:30";
+}
+
+TEST(CLookAndFeel, LabelsThatOpenAListCarryAMarkAfterTheirText)
+{
+    const auto draw = [](bool opensMenu)
+    {
+        CLookAndFeel look;
+        juce::Label label({}, "Grand");
+        label.setLookAndFeel(&look);
+        label.setColour(juce::Label::textColourId, juce::Colours::white);
+        label.setJustificationType(juce::Justification::centredLeft);
+        label.setFont(juce::Font(12.0f));
+        label.getProperties().set("opensMenu", opensMenu);
+        label.setSize(200, 24);
+        juce::Image picture(juce::Image::RGB, 200, 24, true);
+        {
+            juce::Graphics g(picture);
+            g.fillAll(juce::Colours::black);
+            label.paintEntireComponent(g, false);
+        }
+        label.setLookAndFeel(nullptr);
+        return picture;
+    };
+    // Lit pixels right of the text, which ends well before x = 60.
+    const auto litAfterText = [](const juce::Image& picture)
+    {
+        int lit = 0;
+        for (int x = 45; x < 200; ++x)
+            for (int y = 0; y < 24; ++y)
+                lit += picture.getPixelAt(x, y).getBrightness() > 0.3f ? 1 : 0;
+        return lit;
+    };
+    EXPECT_EQ(litAfterText(draw(false)), 0);
+    const juce::Image marked = draw(true);
+    EXPECT_GT(litAfterText(marked), 3);
+    for (int x = 80; x < 200; ++x)
+        EXPECT_LT(marked.getPixelAt(x, 12).getBrightness(), 0.3f) << "the mark stays by the text: " << x;
+}

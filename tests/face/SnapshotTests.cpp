@@ -1,12 +1,15 @@
-// Renders whole faces to pictures as a user would see them: the built-in face, the demo
-// instrument's face and a layout with every kind of control, at scale 1 and 2. The pictures are
-// written to the build tree's tests/face/snapshots/ for people to look at; the tests check what
-// matters in them.
+// Renders whole faces to pictures as a user would see them: the built-in face (also with the
+// value bubble of a knob being turned), the demo instrument's face, a layout with every kind of
+// control, and the busy overlay, at scale 1 and 2. The pictures are written to the build tree's
+// tests/face/snapshots/ for people to look at; the tests check what matters in them.
 
 #include "FaceFixture.h"
 
+#include "editor/ValueText.h"
 #include "face/BuiltInPictures.h"
+#include "face/CLoadingComponent.h"
 #include "face/CLookAndFeel.h"
+#include "face/FaceConfig.h"
 #include "files/InstrumentFile.h"
 
 namespace
@@ -35,6 +38,9 @@ void bringToLife(CPlayerGUI& face, const juce::String& instrumentName, const juc
             label->setText(groupName, juce::dontSendNotification);
         else if (target == 3)
             label->setText(groupName + " ", juce::dontSendNotification);
+        // The editor marks the labels that open the instrument and group lists.
+        if (target == 1 || target == 2)
+            label->getProperties().set(face::opensMenuProperty, true);
     }
     double value = 0.15;
     for (auto* knob : face.knobs)
@@ -93,6 +99,37 @@ TEST_F(SnapshotTest, DefaultFace)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(face().knobs[i]->getBounds(), knobs[i]);
     EXPECT_EQ(face().keyboards[0]->getBounds(), juce::Rectangle<int>(9, 180, 574, 60));
+    EXPECT_NE(picture.getPixelAt(580, 235), background.getPixelAt(580, 235)) << "keys to the right end";
+
+    // The volume knob being turned: its value beside it, in the face's colours.
+    editor.valueText = [](const juce::Component& control)
+    {
+        const auto* knob = dynamic_cast<const juce::Slider*>(&control);
+        return knob != nullptr ? editor::knobValueText(control.getProperties()["2"], knob->getValue(), 2)
+                               : juce::String();
+    };
+    juce::Slider& volume = *face().knobs[4];
+    volume.setValue(0.6667, juce::dontSendNotification);
+    face().getBubbleTracker().mouseEnter(mouseAt(volume, {20.0f, 20.0f}));
+    EXPECT_EQ(face().getValueBubble().getText(), "-6.0 dB");
+    const juce::Image touched = face().createComponentSnapshot(face().getLocalBounds(), true, 1.0f);
+    save(touched, "default-face-bubble.png");
+    save(face().createComponentSnapshot(face().getLocalBounds(), true, 2.0f), "default-face-bubble@2x.png");
+    const juce::Point<int> inBubble = face().getValueBubble().getBounds().getCentre();
+    EXPECT_NE(touched.getPixelAt(inBubble.x, inBubble.y), picture.getPixelAt(inBubble.x, inBubble.y));
+}
+
+TEST_F(SnapshotTest, BusyOverlay)
+{
+    CLoadingComponent overlay;
+    overlay.setSize(593, 242);
+    overlay.progress = 0.4;
+    // The bar takes its value from the overlay's on its own timer.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    const juce::Image picture = overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 1.0f);
+    save(picture, "busy-overlay.png");
+    save(overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 2.0f), "busy-overlay@2x.png");
+    EXPECT_EQ(picture.getPixelAt(5, 5), juce::Colour(0xffd3d3d3));
 }
 
 TEST_F(SnapshotTest, DemoInstrumentFace)
@@ -107,29 +144,37 @@ TEST_F(SnapshotTest, DemoInstrumentFace)
     const juce::Image doubled = face().createComponentSnapshot(face().getLocalBounds(), true, 2.0f);
     save(doubled, "demo-face@2x.png");
 
-    // The demo shows every kind of control over a picture of its own.
-    EXPECT_EQ(face().getBackgroundImage().getWidth(), face().getWidth());
-    EXPECT_NE(face().getBackgroundImage().getWidth(), 593);
+    // The demo shows every kind of control over a picture of its own, drawn with twice the
+    // layout's pixels so that it stays sharp at scale 2.
+    EXPECT_EQ(face().getBackgroundImage().getWidth(), face().getWidth() * 2);
+    EXPECT_EQ(face().getBackgroundImage().getHeight(), face().getHeight() * 2);
     EXPECT_FALSE(face().labels.isEmpty());
     EXPECT_EQ(face().keyboards.size(), 1);
     EXPECT_FALSE(face().combos.isEmpty());
     EXPECT_EQ(face().faders.size(), 1);
     EXPECT_GE(face().meters.size(), 2);
-    const auto count = [](auto& list, auto predicate)
-    { return std::count_if(list.begin(), list.end(), predicate); };
-    EXPECT_GT(count(face().knobs, [](auto* k) { return dynamic_cast<CKnob*>(k) != nullptr; }), 0);
-    EXPECT_GT(count(face().knobs, [](auto* k) { return dynamic_cast<CKnob*>(k) == nullptr; }), 0);
-    EXPECT_GT(count(face().buttons, [](auto* b) { return dynamic_cast<juce::ImageButton*>(b) != nullptr; }),
-              0);
-    EXPECT_GT(count(face().buttons, [](auto* b) { return dynamic_cast<juce::TextButton*>(b) != nullptr; }),
-              0);
-    EXPECT_TRUE(std::all_of(face().knobs.begin(), face().knobs.end(),
-                            [](auto* k)
-                            {
-                                auto* filmstrip = dynamic_cast<CKnob*>(k);
-                                return filmstrip == nullptr || filmstrip->getNumFrames() > 1;
-                            }))
-        << "every filmstrip knob found its picture";
+    // Filmstrip knobs and picture buttons in the face's style: no stock light-grey button.
+    const auto all = [](auto& list, auto predicate)
+    { return std::all_of(list.begin(), list.end(), predicate); };
+    EXPECT_TRUE(all(face().knobs,
+                    [](auto* k)
+                    {
+                        auto* filmstrip = dynamic_cast<CKnob*>(k);
+                        return filmstrip != nullptr && filmstrip->getNumFrames() > 1;
+                    }))
+        << "every knob a filmstrip that found its picture";
+    EXPECT_TRUE(all(face().buttons, [](auto* b) { return dynamic_cast<juce::ImageButton*>(b) != nullptr; }));
+    // The envelope acts on both groups; one knob follows the modulation wheel.
+    const auto targetOf = [](const juce::Component* c) { return static_cast<int>(c->getProperties()["2"]); };
+    for (auto* knob : face().knobs)
+    {
+        if (targetOf(knob) >= 101 && targetOf(knob) <= 104)
+        {
+            EXPECT_EQ(knob->getProperties()["9"].toString(), "3") << targetOf(knob);
+        }
+    }
+    EXPECT_TRUE(
+        std::any_of(face().knobs.begin(), face().knobs.end(), [&](auto* k) { return targetOf(k) == 201; }));
     EXPECT_TRUE(face().faders[0]->getImage().isValid());
     EXPECT_EQ(doubled.getWidth(), picture.getWidth() * 2);
 }
