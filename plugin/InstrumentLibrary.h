@@ -12,7 +12,8 @@ struct InstrumentLibrary
     juce::StringArray names;
 };
 
-// Every file below folder, in the order the directory walk yields them, that reads as an
-// instrument with a vendor text; the others (other files, instruments without a vendor) are left
-// out. An empty library when the folder does not exist.
+// Every file below folder that reads as an instrument with a vendor text (instruments without a
+// vendor and other files are left out), in the byte order of their paths inside the
+// folder (UTF-8), so that an instrument's number stays when others are added after it. An empty
+// library when the folder does not exist.
 InstrumentLibrary scanInstrumentLibrary(const juce::File& folder);

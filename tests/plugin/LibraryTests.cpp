@@ -5,47 +5,49 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-// The library files in the order a plain walk of the folder yields them.
-juce::StringArray walkOrder(const juce::String& folder, const juce::StringArray& among)
-{
-    juce::StringArray order;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(juce::File(folder), true, "*", juce::File::findFiles))
-        if (among.contains(entry.getFile().getFullPathName()))
-            order.add(entry.getFile().getFullPathName());
-    return order;
-}
-} // namespace
-
-TEST(InstrumentLibrary, ListsOnlyInstrumentsWithAVendorIncludingSubfoldersInDirectoryOrder)
+TEST(InstrumentLibrary, ListsOnlyInstrumentsWithAVendorIncludingSubfoldersInPathOrder)
 {
     ProcessorHarness h;
     h.writeWav("Library/Kick.wav");
     juce::File(h.path("Library/readme.txt")).replaceWithText("not an instrument");
-    const std::string first = h.writeLibraryInstrument("Piano.vrq", "Piano", {{}});
-    const std::string second = h.writeLibraryInstrument("Strings/Cello.instrument", "Cello", {{}});
+    const std::string piano = h.writeLibraryInstrument("Piano.vrq", "Piano", {{}});
+    const std::string cello = h.writeLibraryInstrument("Strings/Cello.instrument", "Cello", {{}});
     h.writeLibraryInstrument("Anonymous.vrq", "Anonymous", {{}}, "");
-    h.writeLibraryInstrument(".hidden/Organ.vrq", "Organ", {{}});
-    const std::string hidden = h.path("Library/.hidden/Organ.vrq");
+    const std::string organ = h.writeLibraryInstrument(".hidden/Organ.vrq", "Organ", {{}});
 
     auto processor = h.makeProcessor();
-    const juce::StringArray expected = walkOrder(h.libraryFolder(), {first, second, hidden});
-    ASSERT_EQ(expected.size(), 3);
-
     juce::StringArray listed;
     for (const auto& file : processor->libraryFiles)
         listed.add(file.getFullPathName());
-    EXPECT_EQ(listed, expected);
-    ASSERT_EQ(processor->libraryNames.size(), 3);
-    for (int i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(listed, juce::StringArray(organ, piano, cello));
+    EXPECT_EQ(processor->libraryNames, juce::StringArray("Organ", "Piano", "Cello"));
+}
+
+TEST(InstrumentLibrary, IsInTheByteOrderOfThePathsInsideItAndKeepsItsNumbersWhenOneIsAddedLast)
+{
+    // The programs of a host, its presets and its automation keep their numbers from one session
+    // to the next whatever order the folder is read in.
+    ProcessorHarness h;
+    struct Entry
     {
-        const juce::String name = expected[i] == juce::String(first)    ? "Piano"
-                                  : expected[i] == juce::String(second) ? "Cello"
-                                                                        : "Organ";
-        EXPECT_EQ(processor->libraryNames[i], name) << i;
-    }
+        const char* file;
+        const char* name;
+    };
+    const Entry entries[] = {
+        {"a lower.vrq", "a lower"}, {"Strings/Violin.vrq", "Violin"}, {"\xc3\x89migr\xc3\xa9.vrq", "Emigre"},
+        {"Brass.vrq", "Brass"},     {"Strings.vrq", "Strings"},
+    };
+    for (const auto& entry : entries)
+        h.writeLibraryInstrument(entry.file, entry.name, {{}});
+    const juce::StringArray expected("Brass", "Strings", "Violin", "a lower", "Emigre");
+    EXPECT_EQ(h.makeProcessor()->libraryNames, expected);
+
+    h.writeLibraryInstrument("\xc3\x9c"
+                             "bung.vrq",
+                             "Ubung", {{}});
+    juce::StringArray withOneMore = expected;
+    withOneMore.add("Ubung");
+    EXPECT_EQ(h.makeProcessor()->libraryNames, withOneMore);
 }
 
 TEST(InstrumentLibrary, AMissingFolderMakesAnEmptyLibraryAndLoadsNothing)
