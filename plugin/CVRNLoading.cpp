@@ -265,7 +265,8 @@ juce::String CVRN::relocateSample(const juce::String& missingPath)
     const juce::String expectedFolder = missingPath.upToLastOccurrenceOf("/", false, false);
     if (missingPath.startsWithChar('/') && expectedFolder.isNotEmpty())
     {
-        const juce::String found = findFileInSearchPath(searchPathOf(juce::File(expectedFolder)), name, stop);
+        const juce::String found =
+            findFileInSearchPath(searchPathOf(juce::File(expectedFolder)), name, stop, missingPath);
         if (found.isNotEmpty())
             return found;
     }
@@ -274,7 +275,8 @@ juce::String CVRN::relocateSample(const juce::String& missingPath)
     juce::String searchPath = settings->getValue(plugin::missingFolderKey);
     if (searchPathFolders(searchPath).isEmpty())
         searchPath = searchPathOf(juce::File::getSpecialLocation(juce::File::userHomeDirectory));
-    if (const juce::String found = findFileInSearchPath(searchPath, name, stop); found.isNotEmpty())
+    if (const juce::String found = findFileInSearchPath(searchPath, name, stop, missingPath);
+        found.isNotEmpty())
         return found;
 
     if (!onLoadingThread())
@@ -290,7 +292,7 @@ juce::String CVRN::relocateSample(const juce::String& missingPath)
     const auto chosen = askForSampleFolder(name, searchPath);
     if (!chosen.has_value())
         return {};
-    return findFileInSearchPath(searchPathOf(*chosen), name, stop);
+    return findFileInSearchPath(searchPathOf(*chosen), name, stop, missingPath);
 }
 
 std::optional<juce::File> CVRN::askForSampleFolder(const juce::String& fileName,

@@ -17,11 +17,39 @@ juce::Array<juce::File> searchPathFolders(const juce::String& searchPath)
     return folders;
 }
 
+namespace
+{
+// The folders above the file of a path with "/" or "\\" separators, nearest first.
+juce::StringArray foldersAbove(const juce::String& path)
+{
+    juce::StringArray parts;
+    parts.addTokens(path, "/\\", "");
+    parts.removeEmptyStrings();
+    parts.removeRange(parts.size() - 1, 1);
+    juce::StringArray nearestFirst;
+    for (int i = parts.size(); --i >= 0;)
+        nearestFirst.add(parts[i]);
+    return nearestFirst;
+}
+
+// How many folders above two files match, from the files upwards.
+int matchingFolders(const juce::StringArray& a, const juce::StringArray& b)
+{
+    int matching = 0;
+    while (matching < a.size() && matching < b.size() && a[matching] == b[matching])
+        ++matching;
+    return matching;
+}
+} // namespace
+
 juce::String findFileInSearchPath(const juce::String& searchPath, const juce::String& fileName,
-                                  const std::function<bool()>& shouldStop)
+                                  const std::function<bool()>& shouldStop, const juce::String& expectedPath)
 {
     if (fileName.isEmpty())
         return {};
+    const juce::StringArray expectedFolders = foldersAbove(expectedPath);
+    juce::String best;
+    int bestMatching = -1;
     for (const auto& folder : searchPathFolders(searchPath))
     {
         // Hidden folders are searched too; a folder linked into itself is walked once. The name is
@@ -33,14 +61,22 @@ juce::String findFileInSearchPath(const juce::String& searchPath, const juce::St
         {
             if (shouldStop && shouldStop())
                 return {};
-            if (entry.isDirectory())
+            if (entry.isDirectory() || !entry.getFile().getFileName().matchesWildcard(
+                                           fileName, !juce::File::areFileNamesCaseSensitive()))
                 continue;
-            if (entry.getFile().getFileName().matchesWildcard(fileName,
-                                                              !juce::File::areFileNamesCaseSensitive()))
-                return entry.getFile().getFullPathName();
+            const juce::String found = entry.getFile().getFullPathName();
+            const int matching = matchingFolders(foldersAbove(found), expectedFolders);
+            if (matching > bestMatching)
+            {
+                best = found;
+                bestMatching = matching;
+            }
+            // Nothing can match more folders than the expected path has.
+            if (bestMatching == expectedFolders.size())
+                return best;
         }
     }
-    return {};
+    return best;
 }
 
 juce::String searchPathOf(const juce::File& folder)

@@ -3,7 +3,10 @@
 
 #include "ProcessorHarness.h"
 
+#include "support/FileBuilders.h"
+
 #include "engine/MGroup.h"
+#include "engine/MSample.h"
 #include "plugin/SampleSearch.h"
 
 #include <gtest/gtest.h>
@@ -317,4 +320,28 @@ TEST(Relocation, DestroyingThePluginDuringASearchStopsTheWalk)
     processor->detachEditor(editor);
     processor.reset();
     EXPECT_TRUE(m.h.dialogs->folderQuestions.empty());
+}
+
+TEST(Relocation, SamplesThatShareAFileNameAreFoundInTheFoldersThatMatchTheirOwn)
+{
+    ProcessorHarness h;
+    ScopedHome home(h.folder("Home"));
+    // Told apart by their lengths.
+    pack::writeWav(h.path("Original/Loud/C4.wav"), testfiles::rampAudio(500, 1));
+    pack::writeWav(h.path("Original/Soft/C4.wav"), testfiles::rampAudio(300, 1));
+    h.writeLibraryInstrument("Layers.vrq", "Layers", {{"Original/Soft/C4.wav"}, {"Original/Loud/C4.wav"}});
+    auto processor = h.makeProcessor();
+    std::filesystem::create_directories(h.path("Moved"));
+    std::filesystem::rename(h.path("Original"), h.path("Moved/Original"));
+    h.dialogs->folderAnswers.push_back(juce::File(h.path("Moved")));
+
+    processor->requestInstrumentLoad(0, {}, true, false);
+    ASSERT_TRUE(finishLoads(*processor));
+    ASSERT_EQ(processor->instrument.groups.size(), 2u);
+    for (const auto& [group, frames] :
+         {std::pair<size_t, uint64_t>{0, 300}, std::pair<size_t, uint64_t>{1, 500}})
+    {
+        ASSERT_EQ(processor->instrument.groups[group]->samples.size(), 1u) << group;
+        EXPECT_EQ(processor->instrument.groups[group]->samples[0]->lengthInFrames, frames) << group;
+    }
 }
