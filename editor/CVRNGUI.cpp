@@ -59,6 +59,8 @@ void CVRNGUI::paint(juce::Graphics& g)
 
 void CVRNGUI::resized()
 {
+    if (missingSamplesNotice.isVisible())
+        placeMissingSamplesNotice();
     if (loadingOverlay.isVisible())
         loadingOverlay.setBounds(getLocalBounds());
 }
@@ -74,9 +76,11 @@ void CVRNGUI::showLoadingOverlay()
         return;
     if (!loadingOverlay.isVisible() || getIndexOfChildComponent(&loadingOverlay) < 0)
     {
-        // A new load: its progress is unknown until the reader reports.
+        // A new load: its progress is unknown until the reader reports, and what the last one
+        // left out no longer matters.
         loadingProgress.store(-1.0f, std::memory_order_relaxed);
         loadingOverlay.progress = -1.0;
+        missingSamplesNotice.setVisible(false);
     }
     addAndMakeVisible(loadingOverlay);
     loadingOverlay.toFront(false);
@@ -93,6 +97,22 @@ void CVRNGUI::hideLoadingOverlay()
 {
     progressRelay.stopTimer();
     loadingOverlay.setVisible(false);
+}
+
+void CVRNGUI::showMissingSamples(const juce::String& instrumentName, const juce::StringArray& samples)
+{
+    missingSamplesNotice.setSamples(instrumentName, samples);
+    addAndMakeVisible(missingSamplesNotice);
+    placeMissingSamplesNotice();
+    if (loadingOverlay.isVisible())
+        loadingOverlay.toFront(false);
+}
+
+void CVRNGUI::placeMissingSamplesNotice()
+{
+    missingSamplesNotice.setBounds(0, 0, getWidth(),
+                                   juce::jmin(getHeight(), missingSamplesNotice.getWantedHeight()));
+    missingSamplesNotice.toFront(false);
 }
 
 void CVRNGUI::ProgressRelay::timerCallback()

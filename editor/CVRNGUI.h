@@ -19,6 +19,7 @@
 // buttons).
 
 #include "LayoutMessageQueue.h"
+#include "MissingSamplesNotice.h"
 
 #include "face/CLoadingComponent.h"
 #include "face/CPlayerGUI.h"
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CVRN;
@@ -61,14 +63,16 @@ public:
     void setLoadingProgress(float fraction) override;
     void hideLoadingOverlay() override;
     void rebuildPlayerFace() override;
+    void showMissingSamples(const juce::String& instrumentName, const juce::StringArray& samples) override;
 
     // Commands.
     void showInfoDialog();
     void showInstrumentMenu();
     void showGroupMenu();
     // Makes the group at index the only active group and the current one; nothing when there is
-    // no such group.
-    void selectGroup(int index);
+    // no such group, or when the index was taken from a list of groups that a load has replaced
+    // since (the processor's instrument generation at the time it was listed).
+    void selectGroup(int index, std::optional<uint64_t> listedInGeneration = std::nullopt);
     // The "Open Instrument" chooser: starts in the folder remembered under "load instrument".
     void openInstrumentFromChooser();
     // The "Load Instrument" chooser: starts in the plug-in's folder, remembers nothing.
@@ -122,6 +126,7 @@ public:
     CPlayerGUI* getPlayerFace() const { return playerFace.get(); }
     juce::Label* getEmptyLibraryLabel() const { return emptyLibraryLabel.get(); }
     CLoadingComponent& getLoadingOverlay() { return loadingOverlay; }
+    MissingSamplesNotice& getMissingSamplesNotice() { return missingSamplesNotice; }
 
 private:
     // Copies the load's progress into the overlay on the message thread while the overlay shows.
@@ -146,6 +151,7 @@ private:
     // The labels that open the instrument and group lists say so: a pointing hand and a mark.
     void markMenuLabels();
     void showLayoutMessages();
+    void placeMissingSamplesNotice();
     void updateMeters();
     void showHostNotes();
     void updateHostNoteListening();
@@ -171,6 +177,7 @@ private:
     std::unique_ptr<juce::Label> emptyLibraryLabel;
     std::unique_ptr<CPlayerGUI> playerFace;
     CLoadingComponent loadingOverlay;
+    MissingSamplesNotice missingSamplesNotice;
     std::atomic<float> loadingProgress{-1.0f}; // written by the loading thread
     ProgressRelay progressRelay{*this};
 

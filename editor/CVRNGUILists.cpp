@@ -70,10 +70,12 @@ void CVRNGUI::showGroupMenu()
 {
     juce::PopupMenu menu;
     menu.addSectionHeader(editor::groupListHeader);
+    uint64_t listedInGeneration = 0;
     {
         const InstrumentHold hold(processor);
         if (!hold)
             return;
+        listedInGeneration = processor.getInstrumentGeneration();
         const MInstrument& instrument = processor.instrument;
         for (size_t i = 0; i < instrument.groups.size(); ++i)
             menu.addItem(static_cast<int>(i) + 1, juce::String::fromUTF8(instrument.groups[i]->name.c_str()),
@@ -84,14 +86,15 @@ void CVRNGUI::showGroupMenu()
     juce::Component::SafePointer<CVRNGUI> self(this);
     const int chosen = processor.getDialogs().showMenu(menu);
     if (chosen > 0 && self != nullptr)
-        selectGroup(chosen - 1);
+        selectGroup(chosen - 1, listedInGeneration);
 }
 
-void CVRNGUI::selectGroup(int index)
+void CVRNGUI::selectGroup(int index, std::optional<uint64_t> listedInGeneration)
 {
     {
         const InstrumentHold hold(processor);
-        if (!hold)
+        if (!hold ||
+            (listedInGeneration.has_value() && *listedInGeneration != processor.getInstrumentGeneration()))
             return;
         MInstrument& instrument = processor.instrument;
         if (index < 0 || static_cast<size_t>(index) >= instrument.groups.size() ||

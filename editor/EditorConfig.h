@@ -121,4 +121,22 @@ inline constexpr const char* noInstrumentLoaded = "No instrument loaded";
 inline constexpr const char* engineVersionLine = "Engine Version: ";
 inline constexpr const char* playerVersionLine = "Player Version: ";
 inline constexpr const char* playerVersion = "2.40";
+
+// The note across the top of the window that lists the samples a load left out.
+namespace notice
+{
+inline constexpr const char* headingStart = "Samples not found, left out of ";
+inline constexpr const char* headingEnd = ":";
+inline constexpr const char* andMore = "and ";
+inline constexpr const char* more = " more";
+inline constexpr const char* dismissText = "Dismiss";
+inline constexpr int maxSamplesShown = 6; // lines of samples, the last one counting the rest
+inline constexpr int lineHeight = 18;
+inline constexpr int margin = 6;
+inline constexpr int indent = 12;
+inline constexpr int buttonWidth = 70;
+inline const juce::Colour background{0xf0fff4d6}; // pale yellow
+inline const juce::Colour border{0xffc8a040};
+inline const juce::Colour text{0xff202020};
+} // namespace notice
 } // namespace editor

@@ -167,6 +167,14 @@ void MInstrument::deactivateGroup(MGroup* group)
         notifyActiveGroupsChanged();
 }
 
+void MInstrument::copyActiveGroups(std::vector<MGroup*>& into)
+{
+    // A group is active at most once.
+    into.reserve(groups.size());
+    std::lock_guard<MSpinLock> guard(activeGroupsLock);
+    into.assign(activeGroups.begin(), activeGroups.end());
+}
+
 int MInstrument::currentGroupIndex() const
 {
     for (size_t i = 0; i < groups.size(); ++i)

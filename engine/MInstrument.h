@@ -54,6 +54,10 @@ public:
     void deleteGroups();
     void activateGroup(MGroup* group);
     void deactivateGroup(MGroup* group);
+    // Copies the active groups, in the order they were activated, under the short lock the audio
+    // thread takes for them. into is made large enough first, so that nothing is allocated while
+    // the lock is held. Any thread but the audio thread, with the groups kept from changing.
+    void copyActiveGroups(std::vector<MGroup*>& into);
     int currentGroupIndex() const;
     void buildVoices();
     void deleteVoices();

@@ -29,4 +29,8 @@ public:
 
     // Called on whichever thread applied the settings.
     virtual void settingsChanged() {}
+
+    // Called on the loading thread for every sample a load leaves out: its sound could not be
+    // opened or read, and no answer of locateMissingSample took its place.
+    virtual void sampleLeftOut(const std::string& /*samplePath*/) {}
 };

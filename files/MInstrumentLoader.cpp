@@ -187,7 +187,7 @@ private:
 
         if (sample->loaded)
             return addWithStoredRecord(group, std::move(sample), audioEmbedded ? std::string() : resolvedPath,
-                                       entryPosition);
+                                       entryPosition, audioEmbedded ? samplePath : resolvedPath);
         sample.reset();
         return locateMissingSample(group, resolvedPath);
     }
@@ -222,18 +222,27 @@ private:
             {
                 auto located = sampleFromWave(instrument, answeredPath, SampleFrames::loadLater);
                 if (located->loaded)
-                    return addWithStoredRecord(group, std::move(located), answeredPath, -1);
+                    return addWithStoredRecord(group, std::move(located), answeredPath, -1, answeredPath);
             }
             ++failedPrompts;
         }
         SampleRecord skipped{};
-        return in.fixed(skipped) ? Result::done : Result::refused;
+        if (!in.fixed(skipped))
+            return Result::refused;
+        tellLeftOut(resolvedPath);
+        return Result::done;
+    }
+
+    void tellLeftOut(const std::string& samplePath)
+    {
+        if (instrument.delegate != nullptr)
+            instrument.delegate->sampleLeftOut(samplePath);
     }
 
     // Reads a sample's stored record over it, fits its positions to its sound, gives it its frames
-    // and adds it. A sample whose frames cannot be had is left out.
+    // and adds it. A sample whose frames cannot be had is left out (reported under samplePath).
     Result addWithStoredRecord(MGroup& group, std::unique_ptr<MSample> sample, const std::string& soundKey,
-                               int64_t entryPosition)
+                               int64_t entryPosition, const std::string& samplePath)
     {
         if (!in.fixed(sample->record) || !sampleSettingsFit(sample->record))
             return Result::refused;
@@ -246,6 +255,8 @@ private:
             return Result::refused;
         if (outcome == MFrameStore::Outcome::loaded)
             group.appendSample(std::move(sample));
+        else
+            tellLeftOut(samplePath);
         return Result::done;
     }
 

@@ -5,6 +5,8 @@
 // thread, with the processor's editor lock held, and must only store the value; every other call
 // comes on the message thread.
 
+#include <juce_core/juce_core.h>
+
 class CEditorDelegate
 {
 public:
@@ -20,4 +22,9 @@ public:
     // A load has finished: take the overlay away and lay the face out for the instrument now held.
     virtual void hideLoadingOverlay() = 0;
     virtual void rebuildPlayerFace() = 0;
+
+    // The samples of the instrument now held that its load could not find and left out: tell the
+    // user, until they dismiss it. Each load's are told once, to the editor open when it ends or
+    // to the next one.
+    virtual void showMissingSamples(const juce::String& instrumentName, const juce::StringArray& samples) = 0;
 };

@@ -23,9 +23,9 @@ CVRN::CVRN() : CVRN(CVRNSetup{}) {}
 CVRN::CVRN(CVRNSetup setup)
     : juce::AudioProcessor(makeBusesProperties()), juce::Thread(plugin::loadingThreadName),
       dialogs(setup.dialogs != nullptr ? std::move(setup.dialogs) : std::make_unique<CNativeDialogs>()),
-      gate([this] { loaderQuestion.wake(); })
+      loadLog(settingsFileFor(setup.settingsFile)), gate([this] { loaderQuestion.wake(); })
 {
-    openSettings(setup.settingsFile);
+    openSettings(settingsFileFor(setup.settingsFile));
 
     for (auto& peak : outputPeaks)
         peak.store(0.0f, std::memory_order_relaxed);
@@ -71,14 +71,24 @@ CVRN::~CVRN()
     editorCatchUp.cancelPendingUpdate();
     deleteOnMessageThread(std::move(deferredQuestionDialog));
     deleteOnMessageThread(std::move(dialogs));
-    if (settings != nullptr)
-        settings->saveIfNeeded();
+    // Saves what this instance changed, over what others saved meanwhile.
     settings.reset();
     instrument.delegate = nullptr;
     withdrawDefaultLookAndFeel(lookAndFeel);
 }
 
-void CVRN::openSettings(const juce::File& settingsFile)
+juce::File CVRN::settingsFileFor(const juce::File& given)
+{
+    // The user's application data folder (~/.config here), as on the other platforms.
+    if (given != juce::File())
+        return given;
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile(plugin::settingsFolderName)
+        .getChildFile(plugin::settingsApplicationName)
+        .withFileExtension(plugin::settingsSuffix);
+}
+
+void CVRN::openSettings(const juce::File& file)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = plugin::settingsApplicationName;
@@ -88,16 +98,7 @@ void CVRN::openSettings(const juce::File& settingsFile)
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = true;
     options.storageFormat = juce::PropertiesFile::storeAsBinary;
-    options.millisecondsBeforeSaving = plugin::settingsSaveDelayMs;
-
-    // The user's application data folder (~/.config here), as on the other platforms.
-    const juce::File file = settingsFile != juce::File()
-                                ? settingsFile
-                                : juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                                      .getChildFile(options.folderName)
-                                      .getChildFile(options.applicationName)
-                                      .withFileExtension(options.filenameSuffix);
-    settings = std::make_unique<juce::PropertiesFile>(file, options);
+    settings = std::make_unique<SettingsFile>(file, options, plugin::settingsSaveDelayMs);
 }
 
 const juce::String CVRN::getName() const
@@ -187,10 +188,9 @@ juce::AudioProcessorEditor* CVRN::createEditor()
 
 std::vector<MGroup*> CVRN::copyActiveGroups()
 {
-    // The audio thread changes the list only inside processBlock, which hosts call with the
-    // callback lock held; a copy of a few pointers keeps it waiting no longer than that.
-    const juce::ScopedLock noProcessing(getCallbackLock());
-    return instrument.activeGroups;
+    std::vector<MGroup*> active;
+    instrument.copyActiveGroups(active);
+    return active;
 }
 
 int CVRN::getNumRows()

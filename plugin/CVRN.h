@@ -19,10 +19,12 @@
 #include "CVRNSetup.h"
 #include "HostNoteQueue.h"
 #include "LoadGate.h"
+#include "LoadLog.h"
 #include "MessageThread.h"
 #include "OutputPeaks.h"
 #include "PendingQuestion.h"
 #include "PluginConfig.h"
+#include "SettingsFile.h"
 
 #include "engine/MInstrument.h"
 #include "face/CLookAndFeel.h"
@@ -79,6 +81,7 @@ public:
     void activeGroupsChanged() override;
     void locateMissingSample(const std::string& missingPath, char* newPath) override;
     void settingsChanged() override;
+    void sampleLeftOut(const std::string& samplePath) override;
 
     // juce::Thread: performs one asynchronous load.
     void run() override;
@@ -116,8 +119,13 @@ public:
     bool tryHoldInstrument() { return gate.tryEnter(); }
     void releaseInstrument() { exitGate(); }
 
-    // The instrument's active groups, in the order they were activated, read while neither the
-    // audio thread nor a load can change them. Message thread, with the instrument held.
+    // Counts the loads that replaced the instrument's groups: a group index taken before a change
+    // of this number may name another group since. Any thread.
+    uint64_t getInstrumentGeneration() const { return instrumentGeneration.load(); }
+
+    // The instrument's active groups, in the order they were activated, read under the engine's
+    // own short lock (the audio thread's wait is a copy of a few pointers). Message thread, with
+    // the instrument held.
     std::vector<MGroup*> copyActiveGroups();
 
     // The user's dialogs, for the editor. Message thread.
@@ -125,6 +133,9 @@ public:
 
     // The samples of the last load that could not be found and were left out.
     juce::StringArray getMissingSamples() const;
+
+    // The loads' log, beside the settings file.
+    const LoadLog& getLoadLog() const { return loadLog; }
 
     MInstrument instrument{resources::defaultLayoutXml};
 
@@ -134,7 +145,7 @@ public:
 
     std::atomic<bool> loadInProgress{false};
     std::atomic<bool> lastLoadSucceeded{true};
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
     juce::String vendorName;
     juce::String pluginName;
     juce::String instrumentsFolder;
@@ -185,6 +196,23 @@ private:
         bool alive = true;
     };
 
+    // Settings waiting for a read to end, to be laid over what it read.
+    struct PendingSettings
+    {
+        juce::MemoryBlock remainder; // the saved state after its name
+        // The whole block as a host gave it, for a restore: handed back unchanged if the restore
+        // fails (empty for settings of the processor's own).
+        juce::MemoryBlock hostBlock;
+    };
+
+    // What the last load left out, until the user has been told.
+    struct LoadReport
+    {
+        uint64_t serial = 0;
+        juce::String instrumentName;
+        juce::StringArray leftOut;
+    };
+
     // A question a load could not ask (it ran on another thread than the loading thread), asked
     // once an editor is open and no newer load was asked for.
     struct DeferredQuestion
@@ -195,18 +223,23 @@ private:
     };
 
     static BusesProperties makeBusesProperties();
-    void openSettings(const juce::File& settingsFile);
+    // The settings file a setup names, or the user's.
+    static juce::File settingsFileFor(const juce::File& given);
+    void openSettings(const juce::File& file);
 
     // Leaves the gate, and applies a sample rate the host gave while it was held.
     void exitGate();
     void applyWaitingSampleRate();
 
     void requestLoad(int index, juce::String path, bool force, bool synchronous,
-                     std::unique_ptr<juce::MemoryBlock> state);
+                     std::unique_ptr<PendingSettings> state);
     Acceptance accept(int index, const juce::String& path, bool force);
     void startLoader();
+    // Reads the request taken last, and whatever was asked for since, until the newest is read;
+    // then ends the loader's phase when it is the loading thread. Holding the gate.
     void loadHoldingGate(juce::String path);
     void applyPendingStateNow();
+    bool readIsSuperseded() const;
     bool onLoadingThread() const;
     bool loaderShouldGiveUp() const;
     bool searchShouldStop() const;
@@ -215,17 +248,26 @@ private:
     void rememberMissingFolder(const juce::File& folder);
     void askDeferredQuestion();
     void reloadKeepingSettings(uint64_t serial);
-    void setPendingState(std::unique_ptr<juce::MemoryBlock> state);
-    void applyPendingStateOf(uint64_t serial);
+    void setPendingState(std::unique_ptr<PendingSettings> state);
+    // Lays the settings waiting for this read over it, and keeps a host's block that could not be
+    // restored.
+    void applyPendingStateOf(uint64_t serial, bool readSucceeded, const juce::String& path);
     juce::String fileNameToSave() const;
-    juce::String savedInstrumentPath(const juce::String& fileName) const;
+    // The path inside the library of a file in it; empty for a file elsewhere.
+    juce::String pathInsideLibrary(const juce::String& path) const;
+    // The file a saved state names, found inside the library folder; nothing when it names none.
+    std::optional<juce::String> savedInstrumentPath(const juce::String& fileName, const uint8_t* remainder,
+                                                    size_t size) const;
+    void tellUserOfLoad(const LoadReport& report, bool failed, const juce::String& path);
 
     void tellEditorLoadAccepted();
     void tellEditorLoadFinished();
     void catchUpEditor();
     void finishLoadOnMessageThread();
+    void tellEditorOfLeftOutSamples();
 
     std::unique_ptr<CDialogs> dialogs;
+    LoadLog loadLog;
     const std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
     std::atomic<bool> constructing{true};
     std::atomic<bool> destroying{false};
@@ -240,16 +282,28 @@ private:
     juce::CriticalSection requestLock;
     juce::String currentInstrumentPath;
     int currentInstrumentIndex = -1;
-    std::unique_ptr<juce::MemoryBlock> pendingState;
+    std::unique_ptr<PendingSettings> pendingState;
     uint64_t pendingStateSerial = 0; // the request it belongs to
+    // A host's block whose instrument could not be loaded, handed back by getStateInformation
+    // until another instrument is asked for; its settings go over its instrument when that loads.
+    std::optional<juce::MemoryBlock> unrestoredState;
+    juce::String unrestoredPath;
     LoaderPhase loaderPhase = LoaderPhase::idle;
-    // Accepted requests, and the newest of them that a read has taken its path from: the loading
-    // thread reads nothing when a synchronous load has already served its request.
+    // Accepted requests; the newest of them that a read has taken its path from (the loading
+    // thread reads nothing when a synchronous load has already served its request); and the one
+    // whose instrument the content is, read and with its settings laid over it.
     uint64_t requestSerial = 0;
     uint64_t readSerial = 0;
-    bool readAgain = false; // a load asked for from inside the running one, read when it ends
+    uint64_t contentSerial = 0;
+    bool readingContent = false; // a read, or the settings after it, under way
     juce::StringArray missingSamples;
     std::optional<DeferredQuestion> deferredQuestion;
+    LoadReport lastReport;
+    uint64_t toldReport = 0; // the report an editor has shown (message thread)
+    // Mirrors of requestSerial and of the serial being read, for tests that may not take the lock.
+    std::atomic<uint64_t> latestRequest{0};
+    std::atomic<uint64_t> requestBeingRead{0};
+    std::atomic<uint64_t> instrumentGeneration{0};
 
     LoadGate gate;
     PendingQuestion loaderQuestion;

@@ -16,7 +16,7 @@ void CVRN::requestInstrumentLoad(int index, const juce::String& path, bool force
 }
 
 void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronous,
-                       std::unique_ptr<juce::MemoryBlock> state)
+                       std::unique_ptr<PendingSettings> state)
 {
     if (index >= 0 && index < libraryFiles.size() && path.isEmpty())
     {
@@ -46,23 +46,27 @@ void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronou
             }
         }
         if (acceptance == Acceptance::accepted)
+        {
+            // The running read, if any, gives way: the last request wins.
+            loaderQuestion.wake();
             tellEditorLoadAccepted();
+        }
         else if (acceptance == Acceptance::applyPendingOnly)
+        {
             applyPendingStateNow();
+        }
         return;
     }
 
     // Asked for from inside a running load by its own thread (a host calling back from inside
     // one of the load's calls, for instance). Waiting would wait for itself: the request is
-    // recorded and the running load reads it, and applies the state, when its own read is done.
+    // recorded and the running load gives way to it once its own read stops.
     if (gate.isHeldByCurrentThread())
     {
         Acceptance acceptance;
         {
             const juce::ScopedLock guard(requestLock);
             acceptance = accept(index, path, force);
-            if (acceptance == Acceptance::accepted)
-                readAgain = true;
             if (state != nullptr)
                 setPendingState(std::move(state));
         }
@@ -87,9 +91,6 @@ void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronou
     {
         tellEditorLoadAccepted();
         loadHoldingGate(path);
-        const juce::ScopedLock guard(requestLock);
-        // Still in progress when the loading thread is about to read a request of its own.
-        loadInProgress = loaderPhase == LoaderPhase::starting;
     }
     else if (acceptance == Acceptance::applyPendingOnly)
     {
@@ -100,7 +101,7 @@ void CVRN::requestLoad(int index, juce::String path, bool force, bool synchronou
         tellEditorLoadFinished();
 }
 
-void CVRN::setPendingState(std::unique_ptr<juce::MemoryBlock> state)
+void CVRN::setPendingState(std::unique_ptr<PendingSettings> state)
 {
     // For the request accepted last: the read of an earlier one leaves it alone.
     pendingState = std::move(state);
@@ -126,7 +127,22 @@ CVRN::Acceptance CVRN::accept(int index, const juce::String& path, bool force)
     currentInstrumentPath = path;
     currentInstrumentIndex = index;
     loadInProgress = true;
-    ++requestSerial;
+    latestRequest = ++requestSerial;
+    // A project whose instrument was missing keeps its state until another instrument is asked
+    // for; its own instrument asked for again gets the settings the state holds.
+    if (unrestoredState.has_value())
+    {
+        if (path == unrestoredPath)
+        {
+            const auto parts = stateblock::split(unrestoredState->getData(), unrestoredState->getSize());
+            setPendingState(std::make_unique<PendingSettings>(
+                PendingSettings{juce::MemoryBlock(parts.remainder, parts.remainderSize), *unrestoredState}));
+        }
+        else
+        {
+            unrestoredState.reset();
+        }
+    }
     return Acceptance::accepted;
 }
 
@@ -136,8 +152,8 @@ void CVRN::startLoader()
     {
     case LoaderPhase::starting:
     case LoaderPhase::reading:
-        // Starting: it will take this request's path. Reading: the read goes on with the path it
-        // took; this request stays recorded.
+        // Starting: it will take this request's path. Reading: the running read gives way to this
+        // request, which it reads next.
         return;
     case LoaderPhase::finishing:
         // Past the point where it could take a new path; it ends without waiting for anything.
@@ -167,16 +183,18 @@ void CVRN::run()
         served = readSerial == requestSerial;
         path = currentInstrumentPath;
         readSerial = requestSerial;
-        loaderPhase = LoaderPhase::reading;
+        if (served)
+        {
+            loaderPhase = LoaderPhase::finishing;
+            loadInProgress = false;
+        }
+        else
+        {
+            loaderPhase = LoaderPhase::reading;
+        }
     }
     if (!served)
         loadHoldingGate(path);
-    {
-        // A request recorded during the read ends here too: it is not read.
-        const juce::ScopedLock guard(requestLock);
-        loaderPhase = LoaderPhase::finishing;
-        loadInProgress = false;
-    }
     exitGate();
     tellEditorLoadFinished();
 }
@@ -187,35 +205,81 @@ void CVRN::loadHoldingGate(juce::String path)
     if (showCursor)
         dialogs->showWaitCursor(true);
 
-    uint64_t serial = 0;
+    LoadReport report;
+    bool failed = false;
     for (;;)
     {
+        uint64_t serial = 0;
         {
             const juce::ScopedLock guard(requestLock);
+            serial = readSerial;
+            requestBeingRead = serial;
+            readingContent = true;
             missingSamples.clear();
             deferredQuestion.reset();
-            serial = readSerial;
         }
         suspendProcessing(true);
         instrument.setSuspended(true);
-        lastLoadSucceeded = loadInstrumentFile(instrument, path.toStdString());
+        const bool succeeded = loadInstrumentFile(instrument, path.toStdString());
+        lastLoadSucceeded = succeeded;
+        ++instrumentGeneration;
         // A rate the host gave during the read reaches the new samples before they play.
         if (sampleRateWaiting.exchange(false))
             instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
         instrument.setSuspended(false);
         suspendProcessing(false);
+        applyPendingStateOf(serial, succeeded, path);
 
         const juce::ScopedLock guard(requestLock);
-        if (!readAgain)
-            break;
-        readAgain = false;
-        path = currentInstrumentPath;
-        readSerial = requestSerial;
+        if (requestSerial != serial)
+        {
+            // Asked for during the read, which gave way: the last request wins.
+            readSerial = requestSerial;
+            path = currentInstrumentPath;
+            continue;
+        }
+        contentSerial = serial;
+        readingContent = false;
+        requestBeingRead = 0;
+        if (pendingStateSerial <= serial)
+            pendingState.reset();
+        failed = !succeeded;
+        if (!missingSamples.isEmpty())
+        {
+            report = {serial, juce::String::fromUTF8(instrument.name.c_str()), missingSamples};
+            lastReport = report;
+        }
+        if (onLoadingThread())
+        {
+            loaderPhase = LoaderPhase::finishing;
+            loadInProgress = false;
+        }
+        else
+        {
+            // Still in progress when the loading thread is about to read a request of its own.
+            loadInProgress = loaderPhase == LoaderPhase::starting;
+        }
+        break;
     }
 
     if (showCursor)
         dialogs->showWaitCursor(false);
-    applyPendingStateOf(serial);
+    tellUserOfLoad(report, failed, path);
+}
+
+void CVRN::tellUserOfLoad(const LoadReport& report, bool failed, const juce::String& path)
+{
+    // Whether or not an editor is open, the log keeps it.
+    if (failed)
+        loadLog.recordFailed(path);
+    if (!report.leftOut.isEmpty())
+        loadLog.recordLeftOut(path, report.leftOut);
+}
+
+bool CVRN::readIsSuperseded() const
+{
+    const uint64_t reading = requestBeingRead.load();
+    return reading != 0 && reading != latestRequest.load();
 }
 
 bool CVRN::loadProgress(float fraction, const std::string&, const std::string&)
@@ -225,7 +289,8 @@ bool CVRN::loadProgress(float fraction, const std::string&, const std::string&)
         if (auto* current = editor.load())
             current->setLoadingProgress(fraction);
     }
-    return !threadShouldExit();
+    // A read that another request has replaced stops: the last request wins.
+    return !threadShouldExit() && !readIsSuperseded();
 }
 
 void CVRN::activeGroupsChanged()
@@ -245,12 +310,13 @@ void CVRN::locateMissingSample(const std::string& missingPath, char* newPath)
     const std::string bytes = answer.toStdString();
     // An answer that does not fit is no answer: a shortened path would name another file.
     if (answer.isNotEmpty() && bytes.size() < static_cast<size_t>(missingSamplePathBufferSize))
-    {
         std::memcpy(newPath, bytes.c_str(), bytes.size() + 1);
-        return;
-    }
+}
+
+void CVRN::sampleLeftOut(const std::string& samplePath)
+{
     const juce::ScopedLock guard(requestLock);
-    missingSamples.add(missing);
+    missingSamples.add(juce::String::fromUTF8(samplePath.c_str()));
 }
 
 juce::String CVRN::relocateSample(const juce::String& missingPath)
@@ -271,7 +337,8 @@ juce::String CVRN::relocateSample(const juce::String& missingPath)
             return found;
     }
 
-    // Below the folder the user chose last time, or the home folder.
+    // Below the folder the user chose last time, here or in another instance, or the home folder.
+    settings->takeInSaved();
     juce::String searchPath = settings->getValue(plugin::missingFolderKey);
     if (searchPathFolders(searchPath).isEmpty())
         searchPath = searchPathOf(juce::File::getSpecialLocation(juce::File::userHomeDirectory));
@@ -326,8 +393,9 @@ bool CVRN::onLoadingThread() const
 bool CVRN::loaderShouldGiveUp() const
 {
     // Somebody waiting for the gate (the message thread, or a thread it may wait for) could never
-    // let a question be answered, and wants an instrument of its own anyway.
-    return threadShouldExit() || gate.someoneIsWaiting();
+    // let a question be answered, and wants an instrument of its own anyway; so does a newer
+    // request.
+    return threadShouldExit() || gate.someoneIsWaiting() || readIsSuperseded();
 }
 
 bool CVRN::searchShouldStop() const
@@ -378,22 +446,17 @@ void CVRN::reloadKeepingSettings(uint64_t serial)
     // since the question was put makes the reload needless.
     juce::MemoryBlock block;
     juce::String path;
-    if (!gate.tryEnter())
-        return;
     {
         const juce::ScopedLock guard(requestLock);
-        if (serial == requestSerial)
-        {
-            path = currentInstrumentPath;
-            stateblock::append(block, fileNameToSave(), instrument);
-        }
+        if (serial != contentSerial || serial != requestSerial || readingContent)
+            return;
+        path = currentInstrumentPath;
+        stateblock::append(block, fileNameToSave(), instrument, pathInsideLibrary(path));
     }
-    exitGate();
-    if (path.isEmpty())
-        return;
     const auto parts = stateblock::split(block.getData(), block.getSize());
-    requestLoad(-1, path, true, false,
-                std::make_unique<juce::MemoryBlock>(parts.remainder, parts.remainderSize));
+    auto settingsNow = std::make_unique<PendingSettings>();
+    settingsNow->remainder = juce::MemoryBlock(parts.remainder, parts.remainderSize);
+    requestLoad(-1, path, true, false, std::move(settingsNow));
 }
 
 juce::StringArray CVRN::getMissingSamples() const
@@ -465,6 +528,7 @@ void CVRN::catchUpEditor()
     if ((finished || accepted) && loadInProgress)
         if (auto* current = editor.load())
             current->showLoadingOverlay();
+    tellEditorOfLeftOutSamples();
     askDeferredQuestion();
 }
 
@@ -477,5 +541,23 @@ void CVRN::finishLoadOnMessageThread()
     current->rebuildPlayerFace();
     if (!lastLoadSucceeded && !isNonRealtime() && dialogs->canAsk())
         dialogs->showMessage(plugin::loadFailedTitle, plugin::loadFailedMessage);
+    tellEditorOfLeftOutSamples();
     askDeferredQuestion();
+}
+
+void CVRN::tellEditorOfLeftOutSamples()
+{
+    auto* current = editor.load();
+    if (current == nullptr)
+        return;
+    LoadReport report;
+    {
+        const juce::ScopedLock guard(requestLock);
+        // Once, and only while it is about what the instrument holds.
+        if (lastReport.serial == toldReport || lastReport.serial != contentSerial || readingContent)
+            return;
+        report = lastReport;
+        toldReport = report.serial;
+    }
+    current->showMissingSamples(report.instrumentName, report.leftOut);
 }

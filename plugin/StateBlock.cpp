@@ -53,7 +53,8 @@ void appendNameOnly(juce::MemoryBlock& out, const juce::String& fileName)
     out.append(name.c_str(), name.size() + 1); // with its zero byte
 }
 
-void append(juce::MemoryBlock& out, const juce::String& fileName, const MInstrument& instrument)
+void append(juce::MemoryBlock& out, const juce::String& fileName, const MInstrument& instrument,
+            const juce::String& libraryPath)
 {
     appendNameOnly(out, fileName);
 
@@ -66,6 +67,15 @@ void append(juce::MemoryBlock& out, const juce::String& fileName, const MInstrum
         const GroupRecord groupRecord = relaxedCopy(group->record);
         out.append(&groupRecord, sizeof groupRecord);
     }
+    if (libraryPath.isEmpty())
+        return;
+    const std::string path = libraryPath.toStdString();
+    if (path.size() > static_cast<size_t>(plugin::stateTrailerPathLimit))
+        return;
+    out.append(plugin::stateTrailerTag, 4);
+    appendInt32(out, plugin::stateTrailerVersion);
+    appendInt32(out, static_cast<int32_t>(path.size()));
+    out.append(path.data(), path.size());
 }
 
 Parts split(const void* data, size_t size)
@@ -89,9 +99,35 @@ Parts split(const void* data, size_t size)
     return parts;
 }
 
-bool namesLibraryFile(const juce::String& name)
+std::optional<juce::String> libraryPathIn(const uint8_t* remainder, size_t size)
 {
-    return name.isNotEmpty() && !name.containsChar('/') && !name.containsChar('\\') && !name.contains("..");
+    if (remainder == nullptr || size < static_cast<size_t>(plugin::stateFirstGroupOffset))
+        return std::nullopt;
+    const int32_t groupCount = readInt32(remainder + plugin::stateGroupCountOffset);
+    if (groupCount < 0)
+        return std::nullopt;
+    const uint64_t trailer = static_cast<uint64_t>(plugin::stateFirstGroupOffset) +
+                             sizeof(GroupRecord) * static_cast<uint64_t>(groupCount);
+    if (size < trailer + plugin::stateTrailerHeaderBytes)
+        return std::nullopt;
+    const uint8_t* at = remainder + trailer;
+    if (std::memcmp(at, plugin::stateTrailerTag, 4) != 0 || readInt32(at + 4) != plugin::stateTrailerVersion)
+        return std::nullopt;
+    const int32_t length = readInt32(at + 8);
+    if (length <= 0 || length > plugin::stateTrailerPathLimit ||
+        size - trailer - plugin::stateTrailerHeaderBytes < static_cast<uint64_t>(length))
+        return std::nullopt;
+    const std::string path(reinterpret_cast<const char*>(at + plugin::stateTrailerHeaderBytes),
+                           static_cast<size_t>(length));
+    if (!juce::CharPointer_UTF8::isValidString(path.c_str(), length) || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    return juce::String::fromUTF8(path.c_str(), length);
+}
+
+bool isFileName(const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsChar('/') &&
+           !name.containsChar('\\');
 }
 
 Restored apply(MInstrument& instrument, const uint8_t* remainder, size_t size)

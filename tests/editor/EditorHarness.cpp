@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
 
+#include <utility>
+
 std::optional<juce::File> EditorDialogs::chooseFileToOpen(const juce::String& title, const juce::File& start,
                                                           const juce::String& patterns)
 {
@@ -14,6 +16,8 @@ std::optional<juce::File> EditorDialogs::chooseFileToOpen(const juce::String& ti
 int EditorDialogs::showMenu(const juce::PopupMenu& menu)
 {
     script->menus.push_back(menu);
+    if (auto meanwhile = std::exchange(script->whileMenuIsOpen, nullptr))
+        meanwhile();
     if (script->menuAnswers.empty())
         return 0;
     const int answer = script->menuAnswers.front();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ struct EditorScript
 
     std::deque<int> menuAnswers; // used front first; none left: dismissed
     std::vector<juce::PopupMenu> menus;
+    std::function<void()> whileMenuIsOpen;             // run once, before the next menu returns
     std::deque<std::optional<juce::File>> fileAnswers; // none left: cancelled
     std::vector<FileQuestion> fileQuestions;
     std::vector<Information> information;

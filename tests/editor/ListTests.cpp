@@ -264,6 +264,17 @@ TEST_F(GroupListTest, AMenuDismissedOrAnIndexOutsideTheGroupsChangesNothing)
     EXPECT_EQ(processor->instrument.currentGroup, &group(0));
 }
 
+TEST_F(GroupListTest, AGroupChosenFromTheMenuOfAnInstrumentReplacedMeanwhileIsNotApplied)
+{
+    const std::string other = writeInstrument("Other.vrq", "Other", 3);
+    script->whileMenuIsOpen = [&] { processor->requestInstrumentLoad(-1, juce::String(other), false, true); };
+    script->menuAnswers.push_back(3);
+    editor->showGroupMenu();
+    ASSERT_EQ(processor->instrument.name, "Other");
+    EXPECT_EQ(active(), std::vector<MGroup*>{&group(0)}) << "as the load left them";
+    EXPECT_EQ(processor->instrument.currentGroup, &group(0));
+}
+
 TEST_F(GroupListTest, AnInstrumentWithoutGroupsListsOnlyTheHeader)
 {
     processor->instrument.deleteGroups();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -52,7 +53,7 @@ struct ThreeInstruments
 };
 } // namespace
 
-TEST(Loading, TwoQuickProgramChangesReadTheFirstAndOnlyRecordTheSecond)
+TEST(Loading, TwoQuickProgramChangesLoadTheLastAndThePluginTheHostAndTheStateAgree)
 {
     ThreeInstruments t;
     t.make();
@@ -60,22 +61,30 @@ TEST(Loading, TwoQuickProgramChangesReadTheFirstAndOnlyRecordTheSecond)
     t.processor->attachEditor(editor);
 
     t.processor->setCurrentProgram(t.index("Beta"));
-    // The loading thread reports its first sample, then waits to ask about it.
+    // The loading thread reports its first sample, then goes on to look for it.
     ASSERT_TRUE(editor.progressReported.wait(60000));
     t.processor->setCurrentProgram(t.index("Gamma"));
     EXPECT_TRUE(t.processor->loadInProgress);
 
     ASSERT_TRUE(finishLoads(*t.processor));
     ASSERT_TRUE(pumpMessagesUntil([&] { return editor.faceRebuilds >= 1; }));
-    EXPECT_EQ(t.processor->instrument.name, "Beta");
+    EXPECT_EQ(t.processor->instrument.name, "Gamma") << "the last program asked for plays";
     EXPECT_EQ(t.processor->getCurrentInstrumentPath(),
               t.processor->libraryFiles[t.index("Gamma")].getFullPathName());
     EXPECT_EQ(t.processor->getCurrentInstrumentIndex(), t.index("Gamma"));
     EXPECT_EQ(t.processor->getCurrentProgram(), t.index("Gamma"));
+    juce::MemoryBlock state;
+    t.processor->getStateInformation(state);
+    const auto parts = stateblock::split(state.getData(), state.getSize());
+    EXPECT_EQ(parts.name, "C.vrq");
+    ASSERT_GE(parts.remainderSize, 600u);
+    int32_t groupCount = 0;
+    std::memcpy(&groupCount, parts.remainder + 592, sizeof groupCount);
+    EXPECT_EQ(groupCount, 1) << "with Gamma's groups";
     EXPECT_FALSE(t.processor->loadInProgress);
-    EXPECT_EQ(t.h.dialogs->folderQuestions.size(), 1u);
+    EXPECT_TRUE(t.h.dialogs->folderQuestions.empty()) << "nobody is asked about Beta, which gave way";
     EXPECT_EQ(editor.overlaysShown, 2) << "both requests were accepted";
-    EXPECT_EQ(editor.faceRebuilds, 1) << "one load was read";
+    EXPECT_EQ(editor.faceRebuilds, 1) << "the loads ended once";
     t.processor->detachEditor(editor);
 }
 

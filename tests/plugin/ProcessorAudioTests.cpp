@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace
 {
 constexpr int blockSize = 128;
@@ -95,4 +99,27 @@ TEST(ProcessorAudio, ResetReleasesEveryPlayingVoiceBeforeTheNextBlock)
     for (const auto& voice : p.processor.instrument.voices)
         releasing += voice->isPlaying() && voice->isReleasing() ? 1 : 0;
     EXPECT_EQ(releasing, 2);
+}
+
+TEST(ProcessorAudio, TheEditorReadsTheActiveGroupsWithoutTheCallbackLock)
+{
+    // The audio thread waits on the callback lock: the message thread must not hold it while it
+    // copies (and allocates).
+    SoundingProcessor p;
+    std::promise<void> released;
+    std::promise<void> held;
+    std::thread audio(
+        [&]
+        {
+            const juce::ScopedLock guard(p.processor.getCallbackLock());
+            held.set_value();
+            released.get_future().wait();
+        });
+    held.get_future().wait();
+    auto copied = std::async(std::launch::async, [&] { return p.processor.copyActiveGroups(); });
+    const bool done = copied.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    released.set_value();
+    audio.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(copied.get(), p.processor.instrument.activeGroups);
 }

@@ -64,11 +64,18 @@ public:
     void setLoadingProgress(float) override;
     void hideLoadingOverlay() override { ++overlaysHidden; }
     void rebuildPlayerFace() override { ++faceRebuilds; }
+    void showMissingSamples(const juce::String&, const juce::StringArray& samples) override
+    {
+        ++noticesShown;
+        lastNoticeSamples = samples;
+    }
 
     std::atomic<int> overlaysShown{0};
     std::atomic<int> overlaysHidden{0};
     std::atomic<int> faceRebuilds{0};
     std::atomic<int> progressReports{0};
+    int noticesShown = 0; // message thread, as lastNoticeSamples
+    juce::StringArray lastNoticeSamples;
     // Signalled at every progress report.
     juce::WaitableEvent progressReported;
     // Run once, at the next progress report, on the thread of the load.

@@ -206,7 +206,8 @@ TEST(Relocation, AFolderWithoutTheSampleIsStillRememberedAndThreeFailedAnswersSt
     EXPECT_EQ(m.samplesOf(*processor), 0);
     EXPECT_EQ(m.h.dialogs->folderQuestions.size(), 3u) << "a wrong folder and two cancels, then no more";
     EXPECT_EQ(processor->settings->getValue("missing folder"), wrong.getFullPathName());
-    EXPECT_EQ(processor->getMissingSamples().size(), 3);
+    EXPECT_EQ(processor->getMissingSamples().size(), 5)
+        << "every sample left out is told, asked about or not";
     EXPECT_TRUE(processor->lastLoadSucceeded) << "missing samples do not fail the load";
 }
 
@@ -344,4 +345,64 @@ TEST(Relocation, SamplesThatShareAFileNameAreFoundInTheFoldersThatMatchTheirOwn)
         ASSERT_EQ(processor->instrument.groups[group]->samples.size(), 1u) << group;
         EXPECT_EQ(processor->instrument.groups[group]->samples[0]->lengthInFrames, frames) << group;
     }
+}
+
+TEST(Relocation, EverySampleALoadLeavesOutIsToldOnceInTheEditorAndInTheLog)
+{
+    MovedSamples m;
+    // Listed after Strings, which the plug-in loads when it is made, with all its samples.
+    m.h.writeLibraryInstrument("Tutti.vrq", "Tutti",
+                               {{"Original/Strings/violin1.wav", "Original/Strings/violin2.wav"},
+                                {"Original/Strings/Deep/viola.wav", "Original/Winds/flute.wav"},
+                                {"Original/Gone/horn.wav"}});
+    auto processor = m.h.makeProcessor();
+    m.moveSamplesTo("Moved/Original");
+    RecordingEditor editor;
+    processor->attachEditor(editor);
+
+    // Three questions cancelled; the reader asks no more, and leaves out all five samples.
+    m.load(*processor, "Tutti");
+    ASSERT_TRUE(pumpMessagesUntil([&] { return editor.noticesShown == 1; }));
+    EXPECT_EQ(m.h.dialogs->folderQuestions.size(), 3u);
+    const juce::StringArray expected{
+        m.h.path("Original/Strings/violin1.wav"), m.h.path("Original/Strings/violin2.wav"),
+        m.h.path("Original/Strings/Deep/viola.wav"), m.h.path("Original/Winds/flute.wav"),
+        m.h.path("Original/Gone/horn.wav")};
+    EXPECT_EQ(editor.lastNoticeSamples, expected);
+    EXPECT_EQ(processor->getMissingSamples(), expected);
+
+    const juce::String log = m.h.settingsFile().getSiblingFile("loads.log").loadFileAsString();
+    for (const auto& sample : expected)
+        EXPECT_TRUE(log.contains(sample)) << sample;
+
+    // Told once: an editor opened afterwards is not told again.
+    processor->detachEditor(editor);
+    RecordingEditor later;
+    processor->attachEditor(later);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(later.noticesShown, 0);
+    processor->detachEditor(later);
+}
+
+TEST(Settings, TwoInstancesSharingTheFileKeepWhatEachRemembered)
+{
+    MovedSamples m;
+    auto first = m.h.makeProcessor();
+    auto second = m.h.makeProcessor();
+    first->settings->setValue("load instrument", "/first/folder");
+    m.moveSamplesTo("Moved/Original");
+    m.h.dialogs->folderAnswers.push_back(juce::File(m.h.path("Moved")));
+    m.load(*second, "Strings");
+    EXPECT_EQ(m.samplesOf(*second), 3);
+    second.reset();
+
+    // The first instance, open all along, finds the samples in the folder the second one was given.
+    m.load(*first, "Winds");
+    EXPECT_EQ(m.samplesOf(*first), 1);
+    EXPECT_EQ(m.h.dialogs->folderQuestions.size(), 1u);
+    first.reset();
+
+    auto third = m.h.makeProcessor();
+    EXPECT_EQ(third->settings->getValue("load instrument"), "/first/folder");
+    EXPECT_EQ(third->settings->getValue("missing folder"), juce::File(m.h.path("Moved")).getFullPathName());
 }

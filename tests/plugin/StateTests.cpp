@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace
@@ -77,7 +79,9 @@ TEST(SavedState, IsTheFileNameThenTheRecordsAtTheirOffsets)
 
     const juce::MemoryBlock state = savedState(*t.processor);
     const size_t remainder = std::strlen("Grand.vrq") + 1;
-    ASSERT_EQ(state.getSize(), remainder + 600 + 3 * sizeof(GroupRecord));
+    const size_t trailer = remainder + 600 + 3 * sizeof(GroupRecord);
+    // After the group records, which older readers read to the end of, the path inside the library.
+    ASSERT_EQ(state.getSize(), trailer + 12 + std::strlen("Grand.vrq"));
     EXPECT_EQ(std::memcmp(state.getData(), "Grand.vrq", remainder), 0);
     EXPECT_EQ(std::memcmp(static_cast<const char*>(state.getData()) + remainder, &instrument.record,
                           sizeof(InstrumentRecord)),
@@ -89,6 +93,10 @@ TEST(SavedState, IsTheFileNameThenTheRecordsAtTheirOffsets)
                               &instrument.groups[g]->record, sizeof(GroupRecord)),
                   0)
             << g;
+    EXPECT_EQ(std::memcmp(static_cast<const char*>(state.getData()) + trailer, "RELP", 4), 0);
+    EXPECT_EQ(int32At(state, trailer + 4), 1) << "version";
+    EXPECT_EQ(int32At(state, trailer + 8), static_cast<int32_t>(std::strlen("Grand.vrq")));
+    EXPECT_EQ(std::memcmp(static_cast<const char*>(state.getData()) + trailer + 12, "Grand.vrq", 9), 0);
 }
 
 TEST(SavedState, OfAnEmptyLibraryStartsWithAZeroByteAndRestoresNothing)
@@ -185,16 +193,21 @@ TEST(SavedState, FromAnInstrumentWithOtherGroupsRestoresOnlyTheInstrumentSetting
 
 TEST(SavedState, FindsAnInstrumentSavedFromASubfolderAndPrefersOneDirectlyInTheLibraryFolder)
 {
+    // A state tells where its file lies inside the library; one of an older version, which ends
+    // after the groups, names it by its file name alone.
     struct Case
     {
         const char* what;
         bool alsoDirectlyInTheFolder;
+        bool olderVersion;
         const char* expectedPath;
         const char* expectedName;
     };
     const Case cases[] = {
-        {"only in a subfolder", false, "/Pianos/Grand.vrq", "Grand"},
-        {"also directly in the library folder", true, "/Grand.vrq", "Top Grand"},
+        {"only in a subfolder", false, false, "/Pianos/Grand.vrq", "Grand"},
+        {"also directly in the library folder", true, false, "/Pianos/Grand.vrq", "Grand"},
+        {"only in a subfolder, by an older version", false, true, "/Pianos/Grand.vrq", "Grand"},
+        {"also directly in the library folder, by an older version", true, true, "/Grand.vrq", "Top Grand"},
     };
     for (const auto& c : cases)
     {
@@ -203,7 +216,9 @@ TEST(SavedState, FindsAnInstrumentSavedFromASubfolderAndPrefersOneDirectlyInTheL
         auto processor = h.makeProcessor();
         ASSERT_EQ(processor->instrument.name, "Grand") << c.what;
         processor->instrument.record.volume = 2.0f;
-        const juce::MemoryBlock state = savedState(*processor);
+        juce::MemoryBlock state = savedState(*processor);
+        if (c.olderVersion)
+            state.setSize(std::strlen("Grand.vrq") + 1 + 600 + sizeof(GroupRecord));
         if (c.alsoDirectlyInTheFolder)
             h.writeLibraryInstrument("Grand.vrq", "Top Grand", {{}});
 
@@ -248,6 +263,7 @@ TEST(SavedState, ACutOrDamagedRemainderRestoresNoSettingsButStillLoads)
     t.processor->instrument.groups[2]->record.output = 4;
     const juce::MemoryBlock full = savedState(*t.processor);
     const size_t nameBytes = std::strlen("Grand.vrq") + 1;
+    const size_t groupsEnd = nameBytes + 600 + 3 * sizeof(GroupRecord);
 
     struct Case
     {
@@ -258,7 +274,7 @@ TEST(SavedState, ACutOrDamagedRemainderRestoresNoSettingsButStillLoads)
     const Case cases[] = {
         {"record cut short", nameBytes + 300, 3},
         {"no current group", nameBytes + 596, 3},
-        {"last group cut short", full.getSize() - 1, 3},
+        {"last group cut short", groupsEnd - 1, 3},
         {"more groups declared than stored", full.getSize(), 4},
         {"a negative group count", full.getSize(), -1},
     };
@@ -313,7 +329,8 @@ TEST(SavedState, ANameThatCouldLeaveTheLibraryFolderIsRefused)
 {
     ThreeGroups t;
     const juce::String before = t.processor->getCurrentInstrumentPath();
-    for (const char* name : {"../Grand.vrq", "Pianos/Grand.vrq", "..", "Pianos\\Grand.vrq", "\xff\xfe.vrq"})
+    for (const char* name :
+         {"../Grand.vrq", "Pianos/Grand.vrq", "..", ".", "Pianos\\Grand.vrq", "\xff\xfe.vrq"})
     {
         juce::MemoryBlock block(name, std::strlen(name) + 1);
         restore(*t.processor, block);
@@ -388,4 +405,162 @@ TEST(SavedState, IsNotUndoneByAnEarlierProgramChangeStillWaitingToBeRead)
     EXPECT_FLOAT_EQ(processor->instrument.record.volume, -20.0f);
     EXPECT_FALSE(processor->loadInProgress);
     processor->detachEditor(editor);
+}
+
+namespace
+{
+// The settings a project changes: the volume, and the output of the second group.
+void changeSettings(MInstrument& instrument)
+{
+    instrument.record.volume = -7.0f;
+    instrument.groups[1]->record.output = 5;
+}
+
+// A library of instruments of two groups, and the project that uses one of them.
+struct Project
+{
+    Project() { h.writeWav("a.wav"); }
+
+    void write(const std::string& relativePath, const std::string& name, size_t groups = 2)
+    {
+        h.writeLibraryInstrument(
+            relativePath, name,
+            std::vector<std::vector<std::string>>(groups, std::vector<std::string>{"a.wav"}));
+    }
+
+    // A new plug-in restores the state, as a host does when it opens the project again.
+    std::unique_ptr<CVRN> reopen(const juce::MemoryBlock& state)
+    {
+        auto processor = h.makeProcessor();
+        restore(*processor, state);
+        return processor;
+    }
+
+    ProcessorHarness h;
+};
+} // namespace
+
+TEST(SavedState, AProjectComesBackWithItsInstrumentAndSettings)
+{
+    struct Case
+    {
+        const char* what;
+        // File inside the library and name; each instrument has two groups, "Other" three.
+        std::vector<std::pair<std::string, std::string>> library;
+        std::string used; // the file the project uses
+        // Saves the project; by default as a host does, at any time.
+        std::function<juce::MemoryBlock(Project&, CVRN&)> save;
+    };
+    const auto plainSave = [](Project&, CVRN& processor) { return savedState(processor); };
+    const Case cases[] = {
+        {"saved again while its instrument was missing, reopened with it back",
+         {{"Grand.vrq", "Grand"}, {"Other.vrq", "Other"}},
+         "Grand.vrq",
+         [](Project& p, CVRN& processor)
+         {
+             const juce::MemoryBlock first = savedState(processor);
+             const auto file = p.h.path("Library/Grand.vrq");
+             std::filesystem::rename(file, p.h.path("Grand.away"));
+             const auto missing = p.reopen(first);
+             EXPECT_FALSE(missing->lastLoadSucceeded);
+             const juce::MemoryBlock again = savedState(*missing);
+             EXPECT_EQ(again, first) << "a state that could not be restored is handed back as it came";
+             std::filesystem::rename(p.h.path("Grand.away"), file);
+             return again;
+         }},
+        {"saved while the editor held the instrument",
+         {{"Grand.vrq", "Grand"}},
+         "Grand.vrq",
+         [](Project&, CVRN& processor)
+         {
+             EXPECT_TRUE(processor.tryHoldInstrument());
+             const juce::MemoryBlock state = savedState(processor);
+             processor.releaseInstrument();
+             return state;
+         }},
+        {"an instrument whose file name has two dots",
+         {{"Choir..Soft.vrq", "Choir"}},
+         "Choir..Soft.vrq",
+         plainSave},
+        {"the same file name in two subfolders",
+         {{"Brass/Ensemble.vrq", "Brass Ensemble"}, {"Strings/Ensemble.vrq", "Strings Ensemble"}},
+         "Strings/Ensemble.vrq",
+         plainSave},
+    };
+    for (const auto& c : cases)
+    {
+        Project p;
+        for (const auto& [file, name] : c.library)
+            p.write(file, name, name == "Other" ? 3 : 2);
+        std::string usedName;
+        for (const auto& [file, name] : c.library)
+            if (file == c.used)
+                usedName = name;
+        auto processor = p.h.makeProcessor();
+        processor->requestInstrumentLoad(-1, juce::String(p.h.path("Library/" + c.used)), false, true);
+        ASSERT_EQ(processor->instrument.name, usedName) << c.what;
+        changeSettings(processor->instrument);
+
+        const juce::MemoryBlock state = c.save(p, *processor);
+        processor.reset();
+        const auto reopened = p.reopen(state);
+        EXPECT_EQ(reopened->instrument.name, usedName) << c.what;
+        EXPECT_EQ(reopened->getCurrentInstrumentPath(), juce::String(p.h.path("Library/" + c.used)))
+            << c.what;
+        EXPECT_FLOAT_EQ(reopened->instrument.record.volume, -7.0f) << c.what;
+        ASSERT_EQ(reopened->instrument.groups.size(), 2u) << c.what;
+        EXPECT_EQ(reopened->instrument.groups[1]->record.output, 5) << c.what;
+    }
+}
+
+TEST(SavedState, AStateThatCouldNotBeRestoredIsKeptUntilAnotherInstrumentIsChosen)
+{
+    Project p;
+    p.write("Grand.vrq", "Grand");
+    p.write("Other.vrq", "Other", 3);
+    auto processor = p.h.makeProcessor();
+    processor->requestInstrumentLoad(processor->libraryNames.indexOf("Grand"), {}, false, true);
+    changeSettings(processor->instrument);
+    const juce::MemoryBlock saved = savedState(*processor);
+    std::filesystem::remove(p.h.path("Library/Grand.vrq"));
+
+    auto reopened = p.reopen(saved);
+    EXPECT_EQ(savedState(*reopened), saved);
+    reopened->setCurrentProgram(reopened->libraryNames.indexOf("Other"));
+    ASSERT_TRUE(finishLoads(*reopened));
+    const juce::MemoryBlock chosen = savedState(*reopened);
+    EXPECT_EQ(stateblock::split(chosen.getData(), chosen.getSize()).name, "Other.vrq");
+}
+
+TEST(SavedState, EverySaveCarriesTheSettingsOfWhatPlaysOrOfTheRestoreUnderWay)
+{
+    ThreeGroups t;
+    t.processor->instrument.record.volume = -7.0f;
+    const juce::MemoryBlock state = savedState(*t.processor);
+
+    // The host saves on its message thread while a worker restores the project again and again.
+    std::atomic<bool> restoring{true};
+    std::thread worker(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                restore(*t.processor, state);
+            restoring = false;
+        });
+    int saves = 0;
+    int withoutSettings = 0;
+    while (restoring)
+    {
+        const juce::MemoryBlock saved = savedState(*t.processor);
+        const auto parts = stateblock::split(saved.getData(), saved.getSize());
+        ++saves;
+        float volume = 0.0f;
+        if (parts.remainderSize >= 600)
+            std::memcpy(&volume, parts.remainder + offsetof(InstrumentRecord, volume), sizeof volume);
+        if (parts.remainderSize < 600 || volume != -7.0f)
+            ++withoutSettings;
+    }
+    worker.join();
+    EXPECT_GT(saves, 0);
+    EXPECT_EQ(withoutSettings, 0) << "of " << saves << " saves";
 }
