@@ -7,6 +7,7 @@
 
 #include <malloc.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -134,6 +135,38 @@ TEST_F(WindowTest, AWindowOpenedDuringALoadIsCoveredUntilTheLoadEnds)
     ASSERT_TRUE(finishLoads(*processor));
     EXPECT_FALSE(overlay.isVisible());
     EXPECT_EQ(face().labels[0]->getText(), "Held");
+}
+
+TEST_F(WindowTest, TheSamplesALoadLeftOutAreListedAcrossTheTopUntilDismissed)
+{
+    for (const char* wav : {"gone1.wav", "gone2.wav"})
+        files.writeWav(wav);
+    files.writeLibraryInstrument("Holes.vrq", "Holes", {{"a.wav", "gone1.wav"}, {"gone2.wav"}});
+    for (const char* wav : {"gone1.wav", "gone2.wav"})
+        std::filesystem::remove(files.path(wav));
+    processor.reset();
+    makeProcessor();
+    finishLoads(*processor);
+    load("Alpha");
+    openEditor();
+    MissingSamplesNotice& notice = editor->getMissingSamplesNotice();
+    EXPECT_FALSE(notice.isVisible());
+
+    load("Holes");
+    ASSERT_TRUE(notice.isVisible());
+    EXPECT_EQ(notice.getLines(), juce::StringArray("Samples not found, left out of Holes:",
+                                                   juce::String(files.path("gone1.wav")),
+                                                   juce::String(files.path("gone2.wav"))));
+    EXPECT_EQ(notice.getBounds(), juce::Rectangle<int>(0, 0, editor->getWidth(), notice.getWantedHeight()));
+    EXPECT_EQ(editor->getChildComponent(editor->getNumChildComponents() - 1), &notice) << "over the face";
+
+    notice.getDismissButton().onClick();
+    EXPECT_FALSE(notice.isVisible());
+    load("Alpha");
+    load("Holes");
+    EXPECT_TRUE(notice.isVisible()) << "every load that leaves samples out tells them";
+    load("Alpha");
+    EXPECT_FALSE(notice.isVisible()) << "a load that leaves nothing out takes the note away";
 }
 
 TEST_F(WindowTest, ALayoutThatCannotBeReadIsReportedAfterTheFaceIsBuilt)

@@ -232,6 +232,61 @@ TEST(SavedState, FindsAnInstrumentSavedFromASubfolderAndPrefersOneDirectlyInTheL
     }
 }
 
+TEST(SavedState, APlaceInsideTheLibraryThatCannotBeTrustedIsPassedOverForTheFileName)
+{
+    ProcessorHarness h;
+    h.writeLibraryInstrument("Grand.vrq", "Top Grand", {{}});
+    h.writeLibraryInstrument("Pianos/Grand.vrq", "Grand", {{}});
+    const std::string outside = h.writeInstrument("Outside/Grand.vrq", "Outside", {{}});
+    auto processor = h.makeProcessor();
+    ASSERT_EQ(processor->instrument.name, "Top Grand");
+    processor->instrument.record.volume = 2.0f;
+    juce::MemoryBlock groupsOnly = savedState(*processor);
+    groupsOnly.setSize(std::strlen("Grand.vrq") + 1 + 600 + sizeof(GroupRecord));
+
+    const auto withTrailer = [&](int32_t version, int32_t length, const std::string& path)
+    {
+        juce::MemoryBlock state = groupsOnly;
+        state.append("RELP", 4);
+        state.append(&version, sizeof version);
+        state.append(&length, sizeof length);
+        state.append(path.data(), path.size());
+        return state;
+    };
+    const auto told = [](const std::string& path) { return static_cast<int32_t>(path.size()); };
+    const std::string up = "../Outside/Grand.vrq";
+    const std::string other = "Pianos/Other.vrq";
+    const std::string badUtf8 = "Pianos/\xff.vrq";
+    const std::string withZero = std::string("Pianos/Grand.vrq\0x", 18);
+    const juce::MemoryBlock whole = withTrailer(1, 16, "Pianos/Grand.vrq");
+    const juce::MemoryBlock tagCutShort(whole.getData(), groupsOnly.getSize() + 6);
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock state;
+    };
+    const Case cases[] = {
+        {"a path out of the library", withTrailer(1, told(up), up)},
+        {"a path elsewhere", withTrailer(1, told(outside), outside)},
+        {"another file's name", withTrailer(1, told(other), other)},
+        {"a length past the end", withTrailer(1, 200, "Pianos/Grand.vrq")},
+        {"a negative length", withTrailer(1, -5, "Pianos/Grand.vrq")},
+        {"a later version", withTrailer(2, 16, "Pianos/Grand.vrq")},
+        {"a path that is not UTF-8", withTrailer(1, told(badUtf8), badUtf8)},
+        {"a path with a zero byte", withTrailer(1, told(withZero), withZero)},
+        {"a tag cut short", tagCutShort},
+    };
+    for (const auto& c : cases)
+    {
+        auto reopened = h.makeProcessor();
+        reopened->instrument.name = "not loaded";
+        restore(*reopened, c.state);
+        EXPECT_EQ(reopened->getCurrentInstrumentPath(), h.libraryFolder() + "/Grand.vrq") << c.what;
+        EXPECT_EQ(reopened->instrument.name, "Top Grand") << c.what;
+        EXPECT_FLOAT_EQ(reopened->instrument.record.volume, 2.0f) << c.what;
+    }
+}
+
 TEST(SavedState, RestoringTwiceLoadsTwice)
 {
     ThreeGroups t;
