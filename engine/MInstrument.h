@@ -122,6 +122,9 @@ public:
 
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
+    // How many of the voices play, kept by the voices as they start and stop: at rest the renderer
+    // does not walk hundreds of silent voices, each on a cache line of its own.
+    int32_t playingVoiceCount = 0;
 
     MEventQueue pendingEvents;
     MEventQueue dispatchEvents;

@@ -45,7 +45,7 @@ void MInstrument::renderSpan(float* const* channels, int32_t numChannels, int32_
     stepModulation(modulation);
 
     const OutputChannels out{channels, numChannels};
-    const size_t count = voices.size();
+    const size_t count = playingVoiceCount > 0 ? voices.size() : 0;
     for (size_t v = 0; v < count; ++v)
     {
         // The frames of the next voice are on their way from memory while this one renders: with

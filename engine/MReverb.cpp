@@ -1,7 +1,7 @@
 #include "MReverb.h"
 
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace
@@ -11,26 +11,36 @@ constexpr int allpassLengths[4] = {556, 441, 341, 225};
 constexpr int stereoSpread = 23;
 constexpr float fixedInputGain = 0.015f;
 constexpr float allpassFeedback = 0.5f;
+// How often a reverb with silent input looks whether its tail has died away: looking reads all its
+// delay lines, so not on every sample.
+constexpr int restCheckInterval = 4096;
 
 // Zero and denormal values (all exponent bits clear) read as 0, so the tails never slow down
 // the processor with denormal arithmetic.
+inline bool readsAsZero(float value) noexcept
+{
+    return (std::bit_cast<uint32_t>(value) & 0x7f800000u) == 0;
+}
+
 inline float flushed(float value) noexcept
 {
-    return (std::bit_cast<uint32_t>(value) & 0x7f800000u) == 0 ? 0.0f : value;
+    return readsAsZero(value) ? 0.0f : value;
 }
 } // namespace
 
 MReverb::MReverb()
 {
     float* next = delayLines.data();
-    const auto place = [&next](float*& buffer, int& length, int wanted) {
+    const auto place = [&next](float*& buffer, int& length, int wanted)
+    {
         buffer = next;
         length = wanted;
         next += wanted;
     };
     for (int i = 0; i < 8; ++i)
     {
-        place(combsLeft[static_cast<size_t>(i)].buffer, combsLeft[static_cast<size_t>(i)].length, combLengths[i]);
+        place(combsLeft[static_cast<size_t>(i)].buffer, combsLeft[static_cast<size_t>(i)].length,
+              combLengths[i]);
         place(combsRight[static_cast<size_t>(i)].buffer, combsRight[static_cast<size_t>(i)].length,
               combLengths[i] + stereoSpread);
     }
@@ -135,9 +145,56 @@ inline float processAllpass(MReverb::Allpass& allpass, float input) noexcept
 }
 } // namespace
 
+bool MReverb::holdsOnlySilence() const noexcept
+{
+    for (const float value : delayLines)
+        if (!readsAsZero(value))
+            return false;
+    for (const auto* combs : {&combsLeft, &combsRight})
+        for (const auto& comb : *combs)
+            if (!readsAsZero(comb.filterStore))
+                return false;
+    return true;
+}
+
+void MReverb::clearState() noexcept
+{
+    delayLines.fill(0.0f);
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+            comb.filterStore = 0.0f;
+}
+
 void MReverb::process(float left, float right, float& wetLeft, float& wetRight) noexcept
 {
     const float input = (left + right) * inputGain;
+    if (input == 0.0f)
+    {
+        if (isResting)
+        {
+            wetLeft = 0.0f;
+            wetRight = 0.0f;
+            return;
+        }
+        if (++silentInputs >= restCheckInterval)
+        {
+            silentInputs = 0;
+            // Denormals read as 0 everywhere, so clearing them changes nothing that comes out.
+            isResting = holdsOnlySilence();
+            if (isResting)
+            {
+                clearState();
+                wetLeft = 0.0f;
+                wetRight = 0.0f;
+                return;
+            }
+        }
+    }
+    else
+    {
+        silentInputs = 0;
+        isResting = false;
+    }
     float outLeft = 0.0f;
     float outRight = 0.0f;
     for (size_t i = 0; i < 8; ++i)

@@ -3,6 +3,11 @@
 // The built-in reverb of every instrument: eight parallel lowpass-feedback combs and four series
 // allpasses per channel, the right channel's delays 23 samples longer. Its delay lines are held
 // inside the object, allocated once with the instrument. Audio thread only.
+//
+// A reverb whose tail has died away rests: once its input has been silent for a while and every
+// value it holds reads as 0 (denormals do), it stops computing until a sample that is not silent
+// comes in. Resting changes no output: a silent state gives silence, and since every delay line
+// holds only zeros, where their read positions stand makes no difference when it wakes.
 
 #include <array>
 
@@ -22,6 +27,7 @@ public:
 
     void update();
     void process(float left, float right, float& wetLeft, float& wetRight) noexcept;
+    bool resting() const noexcept { return isResting; }
 
     static constexpr int delayLineTotal = 25450;
 
@@ -62,5 +68,10 @@ public:
     std::array<Allpass, 4> allpassesRight;
 
 private:
+    bool holdsOnlySilence() const noexcept;
+    void clearState() noexcept;
+
     std::array<float, delayLineTotal> delayLines{};
+    int silentInputs = 0; // samples in a row whose input was 0
+    bool isResting = false;
 };

@@ -11,6 +11,12 @@
 
 MVoice::MVoice(MInstrument& owner) : instrument(owner) {}
 
+MVoice::~MVoice()
+{
+    if (playing)
+        --instrument.playingVoiceCount;
+}
+
 bool MVoice::startNote(MSample* s, uint8_t noteNumber, uint8_t velocity, uint8_t tag)
 {
     if (s == nullptr)
@@ -93,6 +99,8 @@ bool MVoice::startNote(MSample* s, uint8_t noteNumber, uint8_t velocity, uint8_t
 
     updatePitch();
     channelTag = tag;
+    if (!playing)
+        ++instrument.playingVoiceCount;
     playing = true;
     sustained = false;
     return true;
@@ -167,6 +175,8 @@ void MVoice::fadeOut()
 
 void MVoice::stop()
 {
+    if (playing)
+        --instrument.playingVoiceCount;
     playing = false;
     quickReleasing = false;
     if (!stealing)

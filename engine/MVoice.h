@@ -17,7 +17,7 @@ class MVoice
 {
 public:
     explicit MVoice(MInstrument& owner);
-    virtual ~MVoice() = default;
+    virtual ~MVoice();
     MVoice(const MVoice&) = delete;
     MVoice& operator=(const MVoice&) = delete;
 

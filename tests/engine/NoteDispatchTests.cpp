@@ -8,7 +8,10 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -327,6 +330,77 @@ TEST(DispatchVoices, NoVoicesMeansNotesAreDropped)
     engine.noteOn(60);
     engine.noteOff(60, 1);
     EXPECT_EQ(engine.renderLeft(8)[7], 0.0f);
+}
+
+// The renderer walks the voices only while the instrument counts one playing: a start or a stop
+// the count missed would leave a voice unheard, or have it walk silent voices at rest.
+TEST(DispatchVoices, TheCountOfPlayingVoicesFollowsEveryStartAndStop)
+{
+    EngineHarness engine(3);
+    MSample& s = addMemorySample(engine.group(), constantSound(0.25f, 20000));
+    s.record.release = 20.0f;
+    s.updateDerived();
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"five notes on three voices, two of them stolen",
+         [&]
+         {
+             for (int k = 60; k < 65; ++k)
+                 engine.noteOn(k);
+         }},
+        {"sustain down, notes off",
+         [&]
+         {
+             engine.controller(64, 127);
+             for (int k = 60; k < 65; ++k)
+                 engine.noteOff(k);
+         }},
+        {"sustain up", [&] { engine.controller(64, 0); }},
+        {"notes again",
+         [&]
+         {
+             for (int k = 60; k < 63; ++k)
+                 engine.noteOn(k);
+         }},
+        {"all sound off", [&] { engine.controller(120, 0); }},
+        {"notes, then all notes off",
+         [&]
+         {
+             engine.noteOn(70);
+             engine.noteOn(71);
+             engine.controller(123, 0, 10);
+         }},
+        {"notes that end with their sound", [&] { engine.noteOn(72); }},
+        {"voices rebuilt while notes play",
+         [&]
+         {
+             engine.noteOn(73);
+             engine.render(64);
+             engine.instrument.buildVoices();
+         }},
+        {"notes stopped at once",
+         [&]
+         {
+             engine.noteOn(74);
+             engine.render(64);
+             engine.instrument.stopAllVoices();
+         }},
+        {"a note, then a reset of the controllers",
+         [&]
+         {
+             engine.noteOn(75);
+             engine.controller(121, 0, 5);
+         }},
+    };
+    for (const auto& [what, step] : steps)
+    {
+        step();
+        for (int block = 0; block < 8; ++block)
+        {
+            engine.render(2500);
+            ASSERT_EQ(engine.instrument.playingVoiceCount, engine.playingVoiceCount())
+                << what << ", block " << block;
+        }
+    }
 }
 
 class DispatchSteal : public ::testing::Test

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace
 {
 // The reverb as the instrument sets it up.
@@ -117,4 +121,60 @@ TEST(Reverb, StandsStillWhileTheLevelIsZero)
     // The held tail resumes where it stopped: the first echo 116 samples later.
     EXPECT_EQ(out[0][115], 0.0f);
     EXPECT_NE(out[0][116], 0.0f);
+}
+
+namespace
+{
+// Feeds an impulse of the given height followed by silence and returns both channels' wet output.
+std::vector<float> impulseResponse(MReverb& reverb, float height, int samples)
+{
+    std::vector<float> out;
+    for (int i = 0; i < samples; ++i)
+    {
+        float wetLeft = 0.0f;
+        float wetRight = 0.0f;
+        reverb.process(i == 0 ? height : 0.0f, 0.0f, wetLeft, wetRight);
+        out.push_back(wetLeft);
+        out.push_back(wetRight);
+    }
+    return out;
+}
+
+constexpr int secondOfSamples = 44100;
+constexpr int longestTail = 120 * secondOfSamples;
+} // namespace
+
+// A reverb at rest computes nothing, so it must come back exactly as one that never stopped: the
+// same response, to the bit, as a new reverb, wherever its delay lines' positions were left.
+TEST(Reverb, RestsOnlyOnceItsTailIsSilentAndWakesAsIfNew)
+{
+    InstrumentReverb rested;
+    const std::vector<float> tail = impulseResponse(rested.reverb, 1.0f, secondOfSamples);
+    EXPECT_FALSE(rested.reverb.resting());
+    EXPECT_TRUE(std::any_of(tail.end() - 2000, tail.end(), [](float v) { return v != 0.0f; }))
+        << "a second after the impulse the tail still sounds";
+
+    int silence = 0;
+    for (float wetLeft = 0.0f, wetRight = 0.0f; !rested.reverb.resting() && silence < longestTail; ++silence)
+        rested.reverb.process(0.0f, 0.0f, wetLeft, wetRight);
+    ASSERT_TRUE(rested.reverb.resting()) << "the tail dies away to nothing";
+
+    // An odd length, so that the rested reverb's delay lines do not stand where a new one's do.
+    impulseResponse(rested.reverb, 0.0f, 777);
+    InstrumentReverb fresh;
+    const std::vector<float> woken = impulseResponse(rested.reverb, 0.3f, 3 * secondOfSamples);
+    EXPECT_FALSE(rested.reverb.resting());
+    const std::vector<float> expected = impulseResponse(fresh.reverb, 0.3f, 3 * secondOfSamples);
+    ASSERT_EQ(woken.size(), expected.size());
+    EXPECT_EQ(0, std::memcmp(woken.data(), expected.data(), woken.size() * sizeof(float)));
+}
+
+TEST(Reverb, NeverRestsWhileFrozenWithATail)
+{
+    InstrumentReverb r;
+    impulseResponse(r.reverb, 1.0f, 2000);
+    r.reverb.setMode(1.0f);
+    const std::vector<float> held = impulseResponse(r.reverb, 0.0f, 10 * secondOfSamples);
+    EXPECT_FALSE(r.reverb.resting());
+    EXPECT_NE(held.back(), 0.0f);
 }
