@@ -1,10 +1,12 @@
 // Loading instruments: a streamed one of 2,000 samples, each holding a 64 KiB head in memory, and an
 // embedded one of 1 GiB, loaded whole. Each line gives load_seconds= (loadInstrumentFile, the best
 // of three from a warm cache) beside read_floor_seconds=: the best of three plain reads of the same
-// bytes from the same warm cache into freshly allocated memory, as the load must put them somewhere
-// new (for the streamed instrument, each WAV file opened, its header and head read in one read,
-// closed). A last line plays an instrument in 64-frame blocks paced against the wall clock while
-// another thread loads both, and counts the blocks that missed their deadline.
+// bytes from the same warm cache into one buffer used over again (for the streamed instrument, each
+// WAV file opened, its header and head read in one read, closed). Since a load must put what it
+// reads into memory it has not touched before, new_memory_floor_seconds= reads the same into newly
+// allocated memory: on a virtual machine the faults of its pages may cost far more than the reads.
+// A last line plays an instrument in 64-frame blocks paced against the wall clock while another
+// thread loads both, and counts the blocks that missed their deadline.
 //
 // The files are made once in a scratch folder of the temporary directory (about 1.2 GiB) and kept
 // for later runs.
@@ -188,18 +190,48 @@ double loadSeconds(const fs::path& path, int expectedSamples)
     return seconds;
 }
 
-// Reads size bytes from the start of the file into new memory, which it keeps in held.
-bool readInto(const std::string& path, size_t size, std::vector<std::unique_ptr<uint8_t[]>>& held)
+// Where a floor's reads go: one buffer used over again, or new memory for every file, kept until
+// the measurement ends.
+class ReadTarget
+{
+public:
+    ReadTarget(bool newMemory, size_t reusedBytes) : fresh(newMemory)
+    {
+        if (!fresh)
+            reused = std::make_unique<uint8_t[]>(reusedBytes); // touched once, before any measurement
+    }
+
+    // Room for size bytes of the next file, pieceBytes of which are read at a time.
+    uint8_t* placeFor(size_t size)
+    {
+        if (!fresh)
+            return reused.get();
+        held.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
+        return held.back().get();
+    }
+
+    bool advances() const { return fresh; }
+
+private:
+    const bool fresh;
+    std::unique_ptr<uint8_t[]> reused;
+    std::vector<std::unique_ptr<uint8_t[]>> held;
+};
+
+constexpr size_t pieceBytes = size_t{8} << 20;
+
+// Reads size bytes from the start of the file into the target.
+bool readInto(const std::string& path, size_t size, ReadTarget& target)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    held.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
-    constexpr size_t pieceBytes = size_t{8} << 20;
+    uint8_t* place = target.placeFor(size);
     size_t done = 0;
     while (done < size)
     {
-        const ssize_t got = ::read(fd, held.back().get() + done, std::min(pieceBytes, size - done));
+        const size_t wanted = std::min(pieceBytes, size - done);
+        const ssize_t got = ::read(fd, target.advances() ? place + done : place, wanted);
         if (got <= 0)
             break;
         done += static_cast<size_t>(got);
@@ -208,27 +240,31 @@ bool readInto(const std::string& path, size_t size, std::vector<std::unique_ptr<
     return done == size;
 }
 
-double streamedFloorSeconds(const Instruments& instruments)
+size_t streamedReadBytes()
 {
-    std::vector<std::unique_ptr<uint8_t[]>> held;
-    held.reserve(instruments.streamedSounds.size());
     pack::WavAudio format;
     format.channels = 2;
-    const size_t bytes = pack::wavHeader(format, streamedFrames).size() + headFrames * size_t{4};
+    return pack::wavHeader(format, streamedFrames).size() + headFrames * size_t{4};
+}
+
+double streamedFloorSeconds(const Instruments& instruments, bool newMemory)
+{
+    const size_t bytes = streamedReadBytes();
+    ReadTarget target(newMemory, bytes);
     const Clock::time_point start = Clock::now();
     for (const std::string& sound : instruments.streamedSounds)
-        if (!readInto(sound, bytes, held))
+        if (!readInto(sound, bytes, target))
             return -1.0;
     return secondsSince(start);
 }
 
-double embeddedFloorSeconds(const Instruments& instruments)
+double embeddedFloorSeconds(const Instruments& instruments, bool newMemory)
 {
-    std::vector<std::unique_ptr<uint8_t[]>> held;
     std::error_code error;
     const auto size = static_cast<size_t>(fs::file_size(instruments.embedded, error));
+    ReadTarget target(newMemory, pieceBytes);
     const Clock::time_point start = Clock::now();
-    if (error || !readInto(instruments.embedded.string(), size, held))
+    if (error || !readInto(instruments.embedded.string(), size, target))
         return -1.0;
     return secondsSince(start);
 }
@@ -247,16 +283,17 @@ double best(Measure&& measure)
     return fastest;
 }
 
-void printLoad(const char* kind, int samples, const fs::path& path, double load, double floor)
+void printLoad(const char* kind, int samples, const fs::path& path, double load, double floor,
+               double newMemory)
 {
     std::error_code error;
-    char line[320];
+    char line[360];
     std::snprintf(
         line, sizeof line,
         "bench load instrument=%s samples=%d file_mb=%.1f load_seconds=%.3f read_floor_seconds=%.3f "
-        "ratio=%.2f",
+        "ratio=%.2f new_memory_floor_seconds=%.3f",
         kind, samples, static_cast<double>(fs::file_size(path, error)) / (1 << 20), load, floor,
-        floor > 0.0 ? load / floor : 0.0);
+        floor > 0.0 ? load / floor : 0.0, newMemory);
     bench::printLine(line);
 }
 
@@ -353,10 +390,12 @@ void runLoadCases(const std::vector<int>&)
     // The first loads warm the cache; each figure is the best of its attempts.
     printLoad("streamed", streamedSamples, instruments.streamed,
               best([&] { return loadSeconds(instruments.streamed, streamedSamples); }),
-              best([&] { return streamedFloorSeconds(instruments); }));
+              best([&] { return streamedFloorSeconds(instruments, false); }),
+              best([&] { return streamedFloorSeconds(instruments, true); }));
     printLoad("embedded", embeddedSounds, instruments.embedded,
               best([&] { return loadSeconds(instruments.embedded, embeddedSounds); }),
-              best([&] { return embeddedFloorSeconds(instruments); }));
+              best([&] { return embeddedFloorSeconds(instruments, false); }),
+              best([&] { return embeddedFloorSeconds(instruments, true); }));
     playWhileLoading(instruments);
 }
 
