@@ -22,8 +22,10 @@ CLookAndFeel::CLookAndFeel()
     setColour(juce::BubbleComponent::backgroundColourId, face::style::strip.withAlpha(0.94f));
     setColour(juce::BubbleComponent::outlineColourId, face::style::accent.withAlpha(0.85f));
     setColour(CValueBubble::textColourId, face::style::title);
-    // Keys held down light in the accent of the face pictures rather than in JUCE's yellow.
+    // Keys held down, and the key under the pointer, light in the accent of the face pictures
+    // rather than in JUCE's yellow.
     setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, face::style::accent.withAlpha(0.8f));
+    setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, face::style::accent.withAlpha(0.35f));
 }
 
 juce::Font CLookAndFeel::getComboBoxFont(juce::ComboBox& box)

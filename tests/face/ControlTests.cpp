@@ -2,6 +2,8 @@
 
 #include "FaceFixture.h"
 
+#include "face/CLookAndFeel.h"
+#include "face/FaceStyle.h"
 #include "face/RLevelMeterDriver.h"
 
 namespace
@@ -290,4 +292,16 @@ TEST(CPlayerKeyboard, KeysFillTheWholeWidthOfEveryRange)
         for (auto* scrollButton : keyboard.getChildren())
             EXPECT_FALSE(scrollButton->isVisible()) << "every key shows without scrolling";
     }
+}
+
+TEST(CPlayerKeyboard, HeldKeysAndTheKeyUnderThePointerLightInTheFacesAccentNotInYellow)
+{
+    CLookAndFeel look;
+    juce::MidiKeyboardState state;
+    CPlayerKeyboard keyboard(state);
+    keyboard.setLookAndFeel(&look);
+    for (const int keyLight : {juce::MidiKeyboardComponent::keyDownOverlayColourId,
+                               juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId})
+        EXPECT_EQ(keyboard.findColour(keyLight).withAlpha(1.0f), face::style::accent) << keyLight;
+    keyboard.setLookAndFeel(nullptr);
 }
