@@ -8,12 +8,33 @@
 #include "MFrameSource.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace
 {
+// The frames of a large sound go into memory that nothing has touched yet. In pages of 4 KiB that
+// is a fault every 4 KiB, which on a virtual machine costs far more than reading the frames from a
+// warm cache; huge pages take one per 2 MiB. Only whole huge pages inside the array are asked for,
+// and a system that will not give them just goes on with small ones.
+void preferHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (start + bytes) & ~(hugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
 // Frame arrays come from sizes in files: an allocation that fails leaves the sample without frames
 // rather than ending the process.
 template <typename T>
@@ -24,7 +45,10 @@ bool allocateZeroed(std::vector<T>& values, uint64_t frames, int32_t channels)
         return false;
     try
     {
-        values.assign(static_cast<size_t>(frames * width), T{});
+        const auto count = static_cast<size_t>(frames * width);
+        values.reserve(count);
+        preferHugePages(values.data(), count * sizeof(T));
+        values.assign(count, T{});
     }
     catch (const std::bad_alloc&)
     {
