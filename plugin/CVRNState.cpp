@@ -87,7 +87,9 @@ std::optional<juce::String> CVRN::savedInstrumentPath(const juce::String& fileNa
     const juce::File library(instrumentsFolder);
     // Where the state says the file lies inside the library, when it says so, the place still
     // holds that file and it stays inside the library.
-    if (const auto inside = stateblock::libraryPathIn(remainder, size))
+    // JUCE reads a path that begins with "~" as a home folder, never as one inside the library.
+    if (const auto inside = stateblock::libraryPathIn(remainder, size);
+        inside.has_value() && !juce::File::isAbsolutePath(*inside))
     {
         const juce::File file = library.getChildFile(*inside);
         if (file.isAChildOf(library) && file.getFileName() == fileName && file.existsAsFile())
@@ -96,7 +98,7 @@ std::optional<juce::String> CVRN::savedInstrumentPath(const juce::String& fileNa
     // Otherwise by its name alone. An instrument saved from a subfolder of the library is found
     // there, so that a project reopens with what it was saved with; a file of that name directly
     // in the library folder comes first.
-    const juce::File direct = library.getChildFile(fileName);
+    const juce::File direct(library.getFullPathName() + "/" + fileName);
     if (!direct.isAChildOf(library))
         return std::nullopt;
     if (!direct.existsAsFile())
@@ -145,7 +147,9 @@ void CVRN::applyPendingStateOf(uint64_t serial, bool readSucceeded, const juce::
         }
         if (!own)
             return;
-        settingsSaved = pendingState->remainder;
+        // JUCE's copy of an empty block hands memcpy a null pointer; a state may be a name alone.
+        if (pendingState->remainder.getSize() > 0)
+            settingsSaved = pendingState->remainder;
     }
     stateblock::apply(instrument, static_cast<const uint8_t*>(settingsSaved.getData()),
                       settingsSaved.getSize());

@@ -258,6 +258,9 @@ TEST(SavedState, APlaceInsideTheLibraryThatCannotBeTrustedIsPassedOverForTheFile
     const std::string other = "Pianos/Other.vrq";
     const std::string badUtf8 = "Pianos/\xff.vrq";
     const std::string withZero = std::string("Pianos/Grand.vrq\0x", 18);
+    // Longer than the library's own path, which made JUCE's parent walk of an unexpanded "~..."
+    // recurse without end.
+    const std::string home = "~" + std::string(300, 'W') + "/Grand.vrq";
     const juce::MemoryBlock whole = withTrailer(1, 16, "Pianos/Grand.vrq");
     const juce::MemoryBlock tagCutShort(whole.getData(), groupsOnly.getSize() + 6);
     struct Case
@@ -274,6 +277,7 @@ TEST(SavedState, APlaceInsideTheLibraryThatCannotBeTrustedIsPassedOverForTheFile
         {"a later version", withTrailer(2, 16, "Pianos/Grand.vrq")},
         {"a path that is not UTF-8", withTrailer(1, told(badUtf8), badUtf8)},
         {"a path with a zero byte", withTrailer(1, told(withZero), withZero)},
+        {"a path from a home folder", withTrailer(1, told(home), home)},
         {"a tag cut short", tagCutShort},
     };
     for (const auto& c : cases)
@@ -391,6 +395,20 @@ TEST(SavedState, ANameThatCouldLeaveTheLibraryFolderIsRefused)
         restore(*t.processor, block);
         EXPECT_EQ(t.processor->getCurrentInstrumentPath(), before) << name;
     }
+}
+
+TEST(SavedState, ANameBeginningWithATildeIsAFileInTheLibrary)
+{
+    ProcessorHarness h;
+    h.writeWav("a.wav");
+    h.writeLibraryInstrument("Grand.vrq", "Grand", {{"a.wav"}});
+    const std::string name = "~" + std::string(200, 'W') + ".vrq";
+    h.writeLibraryInstrument(name, "Tilde", {{"a.wav"}});
+    auto processor = h.makeProcessor();
+    ASSERT_EQ(processor->instrument.name, "Grand");
+    restore(*processor, juce::MemoryBlock(name.c_str(), name.size() + 1));
+    EXPECT_EQ(processor->getCurrentInstrumentPath(), h.libraryFolder() + "/" + name);
+    EXPECT_EQ(processor->instrument.name, "Tilde");
 }
 
 TEST(SavedState, ArrivingDuringALoadIsAppliedToItsOwnInstrument)
