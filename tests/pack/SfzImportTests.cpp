@@ -629,8 +629,7 @@ TEST_F(SfzImport, RegionsPlayAsOtherPlayersPlayThem)
          "<region> sample=samples/a.wav ampeg_sustain=0 ampeg_sustain_oncc103=100\n",
          [&](const Imported& i)
          {
-             EXPECT_TRUE(
-                 hasNote(i.notes, folder.path("main.sfz") + ":1: 1 regions, this the first, are silent"))
+             EXPECT_TRUE(hasNote(i.notes, folder.path("main.sfz") + ":1: this region is silent"))
                  << ::testing::PrintToString(i.notes);
          }},
         {"a controller's curve: bipolar at its middle",

@@ -517,12 +517,15 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
     const auto silent =
         std::find_if(regions.begin(), regions.end(), [](const ImportedRegion& r) { return r.silent; });
     if (silent != regions.end())
-        notes.push_back(
-            silent->source->where.text() + ": " +
-            std::to_string(std::count_if(regions.begin(), regions.end(),
-                                         [](const ImportedRegion& r) { return r.silent; })) +
-            " regions, this the first, are silent when the instrument loads: their level or sustain "
-            "is 0 with the controllers at their start values");
+    {
+        const auto count =
+            std::count_if(regions.begin(), regions.end(), [](const ImportedRegion& r) { return r.silent; });
+        const std::string which = count == 1 ? std::string("this region is")
+                                             : std::to_string(count) + " regions, this the first, are";
+        notes.push_back(silent->source->where.text() + ": " + which +
+                        " silent when the instrument loads (level or sustain 0 with the controllers at their "
+                        "start values)");
+    }
     for (const ImportedRegion& region : regions)
         if (region.controllerRange.controller >= 0 &&
             controllerValueAtLoad(*region.source, region.controllerRange.controller) != 0.0)
