@@ -305,29 +305,7 @@ void prepareThePlayer(MInstrument& instrument, const bench::LoopedSound& sound)
     instrument.record.interpolation = interpolationHigh;
     instrument.buildVoices();
     instrument.setSampleRate(bench::sampleRate);
-    auto sample = std::make_unique<MSample>(&instrument);
-    sample->loaded = true;
-    sample->streaming = false;
-    sample->mono = false;
-    sample->channels = 2;
-    sample->sixteenBit = true;
-    sample->soundSampleRate = bench::LoopedSound::sampleRate;
-    sample->lengthInFrames = bench::LoopedSound::frames;
-    sample->frames16.resize(2 * sound.left.size());
-    for (size_t i = 0; i < sound.left.size(); ++i)
-    {
-        sample->frames16[2 * i] = sound.left[i];
-        sample->frames16[2 * i + 1] = sound.right[i];
-    }
-    SampleRecord& r = sample->record;
-    r.rootKey = bench::LoopedSound::rootKey;
-    r.keyHigh = 127;
-    r.velocityHigh = 127;
-    r.loopMode = loopModeLoop;
-    r.end = bench::LoopedSound::frames - 1;
-    r.loopStart = bench::LoopedSound::loopStart;
-    r.loopEnd = bench::LoopedSound::loopEnd;
-    instrument.groups[0]->addSample(std::move(sample));
+    instrument.groups[0]->addSample(bench::loopedStereoSample(instrument, sound));
 }
 
 void playWhileLoading(const Instruments& instruments)

@@ -5,7 +5,11 @@
 // the same frames.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class MInstrument;
+class MSample;
 
 namespace bench
 {
@@ -22,6 +26,9 @@ struct LoopedSound
 };
 
 LoopedSound makeLoopedSound();
+
+// The sound as a sample of the instrument, looped, on every key and velocity.
+std::unique_ptr<MSample> loopedStereoSample(MInstrument& instrument, const LoopedSound& sound);
 
 // The key of the index-th sustained note: keys around the root, so that nearly every voice reads
 // between frames.

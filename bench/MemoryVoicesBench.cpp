@@ -36,35 +36,6 @@ constexpr double secondsPerRound = 0.4;
 constexpr int monoVoicesPerVoice = 2;
 constexpr int noteVelocity = 100;
 
-std::unique_ptr<MSample> loopedStereoSample(MInstrument& instrument, const bench::LoopedSound& sound)
-{
-    auto sample = std::make_unique<MSample>(&instrument);
-    sample->loaded = true;
-    sample->streaming = false;
-    sample->mono = false;
-    sample->channels = 2;
-    sample->sixteenBit = true;
-    sample->soundSampleRate = bench::LoopedSound::sampleRate;
-    sample->lengthInFrames = bench::LoopedSound::frames;
-    sample->frames16.resize(2 * sound.left.size());
-    for (size_t i = 0; i < sound.left.size(); ++i)
-    {
-        sample->frames16[2 * i] = sound.left[i];
-        sample->frames16[2 * i + 1] = sound.right[i];
-    }
-
-    SampleRecord& r = sample->record;
-    r.rootKey = bench::LoopedSound::rootKey;
-    r.keyHigh = 127;
-    r.velocityHigh = 127;
-    r.loopMode = loopModeLoop;
-    r.end = bench::LoopedSound::frames - 1;
-    r.loopStart = bench::LoopedSound::loopStart;
-    r.loopEnd = bench::LoopedSound::loopEnd;
-    r.release = 100.0f;
-    return sample;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -93,7 +64,7 @@ void runCase(int voices, int32_t interpolation, const bench::LoopedSound& sound,
     instrument.record.interpolation = interpolation;
     instrument.buildVoices();
     instrument.setSampleRate(bench::sampleRate);
-    instrument.groups[0]->addSample(loopedStereoSample(instrument, sound));
+    instrument.groups[0]->addSample(bench::loopedStereoSample(instrument, sound));
     for (int i = 0; i < voices; ++i)
         instrument.postMidiEvent(0x90, 0, bench::sustainedKey(i), noteVelocity, 0);
     bench::OutputBuffers outputs(bench::blockSize);

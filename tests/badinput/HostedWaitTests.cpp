@@ -11,6 +11,7 @@
 
 #include "support/CommandRun.h"
 #include "support/FileBuilders.h"
+#include "support/HangWatchdog.h"
 #include "support/TempFolder.h"
 
 #include "face/XErrorHandler.h"
@@ -20,12 +21,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -38,44 +37,7 @@ using badinput::HostedPlugin;
 
 // What the plug-in may take to go: its destructor's own limit.
 constexpr auto removalLimit = 1000ms;
-// A removal that has not returned by then never will.
-constexpr auto hungAfter = 20s;
 constexpr const char* questionTitle = "Locate Sample Folder for gone.wav";
-
-// Ends the program when it is not dismissed in time.
-class Watchdog
-{
-public:
-    explicit Watchdog(const char* what)
-        : thread(
-              [this, what]
-              {
-                  std::unique_lock<std::mutex> guard(lock);
-                  if (!changed.wait_for(guard, hungAfter, [this] { return dismissed; }))
-                  {
-                      std::fprintf(stderr, "%s has not returned after %lld s\n", what,
-                                   static_cast<long long>(hungAfter.count()));
-                      _exit(3);
-                  }
-              })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            dismissed = true;
-        }
-        changed.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool dismissed = false;
-    std::thread thread;
-};
 
 // A library of the good instrument and one whose only sample is missing, and a home folder of
 // the test's own (where the plug-in searches, and keeps its settings).
@@ -112,7 +74,7 @@ protected:
 
     std::chrono::steady_clock::duration remove(HostedPlugin& plugin)
     {
-        const Watchdog watchdog("removing the plug-in");
+        const HangWatchdog watchdog("removing the plug-in");
         return plugin.close();
     }
 
@@ -180,7 +142,7 @@ TEST_F(HostedWaits, OpeningWhenTheFirstInstrumentMissesASampleShowsNoWindow)
     ASSERT_TRUE(withPrivateDisplay(display));
     std::unique_ptr<HostedPlugin> plugin;
     {
-        const Watchdog watchdog("opening the plug-in");
+        const HangWatchdog watchdog("opening the plug-in");
         plugin = std::make_unique<HostedPlugin>(folder.path("Plugins/."), true);
     }
     ASSERT_TRUE(plugin->opened());

@@ -6,6 +6,7 @@
 
 #include "support/CommandRun.h"
 #include "support/FileBuilders.h"
+#include "support/HangWatchdog.h"
 #include "support/TempFolder.h"
 
 #include "face/XErrorHandler.h"
@@ -16,13 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -30,42 +27,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto removalLimit = 1000ms;
-constexpr auto hungAfter = 20s;
 constexpr const char* questionTitle = "Locate Sample Folder for gone.wav";
-
-// Ends the program when it is not dismissed in time.
-class Watchdog
-{
-public:
-    Watchdog()
-        : thread(
-              [this]
-              {
-                  std::unique_lock<std::mutex> guard(lock);
-                  if (!changed.wait_for(guard, hungAfter, [this] { return dismissed; }))
-                  {
-                      std::fprintf(stderr, "removing the plug-in has not returned\n");
-                      _exit(3);
-                  }
-              })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            dismissed = true;
-        }
-        changed.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool dismissed = false;
-    std::thread thread;
-};
 
 bool questionOnScreen()
 {
@@ -152,7 +114,7 @@ protected:
 
     static std::chrono::steady_clock::duration remove(std::unique_ptr<juce::AudioPluginInstance>& plugin)
     {
-        const Watchdog watchdog;
+        const HangWatchdog watchdog("removing the plug-in");
         const auto start = std::chrono::steady_clock::now();
         plugin.reset();
         return std::chrono::steady_clock::now() - start;
