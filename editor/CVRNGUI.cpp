@@ -31,8 +31,9 @@ CVRNGUI::CVRNGUI(CVRN& owner) : juce::AudioProcessorEditor(owner), processor(own
     }
 
     processor.attachEditor(*this);
-    showLoadingOverlay();
-    if (!processor.loadInProgress)
+    if (processor.loadInProgress)
+        showLoadingOverlay();
+    else
         rebuildPlayerFace();
     // A load that failed while no editor was open is tried again now that one is.
     if (!processor.lastLoadSucceeded)
@@ -70,10 +71,10 @@ void CVRNGUI::visibilityChanged()
     updateHostNoteListening();
 }
 
+// Shown for every load the processor accepts, even one its thread has already read by now: the
+// end of that load, still on its way to the message thread, hides it again.
 void CVRNGUI::showLoadingOverlay()
 {
-    if (!processor.loadInProgress)
-        return;
     if (!loadingOverlay.isVisible() || getIndexOfChildComponent(&loadingOverlay) < 0)
     {
         // A new load: its progress is unknown until the reader reports, and what the last one
