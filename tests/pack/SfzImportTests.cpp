@@ -4,10 +4,10 @@
 
 #include "PackTestSupport.h"
 
+#include "sfz/SfzImporter.h"
+#include "sfz/SfzRegions.h"
 #include "support/FileBuilders.h"
 #include "support/TempFolder.h"
-#include "tools/pack/SfzImporter.h"
-#include "tools/pack/SfzRegions.h"
 #include "tools/pack/VrqContents.h"
 #include "tools/pack/WavWriter.h"
 
@@ -52,7 +52,7 @@ protected:
         EXPECT_TRUE(packtest::writeText(folder.path("main.sfz"), text));
         Imported result;
         result.ok =
-            pack::importSfz(folder.path("main.sfz"), true, result.instrument, result.notes, result.error);
+            sfz::importSfz(folder.path("main.sfz"), true, result.instrument, result.notes, result.error);
         return result;
     }
 
@@ -519,8 +519,7 @@ TEST_F(SfzImport, SoundsThePlayerCannotReadFromDiskAreEmbeddedEvenBesideTheInstr
                                          44100, std::vector<float>(100, 0.25f)));
     ASSERT_TRUE(packtest::writeText(folder.path("main.sfz"), "<region> sample=samples/a.flac\n"));
     Imported result;
-    ASSERT_TRUE(
-        pack::importSfz(folder.path("main.sfz"), false, result.instrument, result.notes, result.error))
+    ASSERT_TRUE(sfz::importSfz(folder.path("main.sfz"), false, result.instrument, result.notes, result.error))
         << result.error;
     EXPECT_TRUE(result.instrument.audioEmbedded);
     EXPECT_TRUE(hasNote(result.notes, "the audio of every sample is embedded"))
@@ -540,19 +539,19 @@ TEST(SfzVelocity, TheFittedCurveFollowsSfzVelocityTracking)
 {
     buildSharedTables();
     const auto fitOf = [](double track) {
-        return pack::sfz::fitVelocity({pack::sfz::VelocityZone{{track, {}}, 1, 127, 1}});
+        return sfz::fitVelocity({sfz::VelocityZone{{track, {}}, 1, 127, 1}});
     };
     for (const float track : {100.0f, 50.0f})
     {
         SCOPED_TRACE(track);
-        const pack::sfz::VelocityFit fit = fitOf(track);
+        const sfz::VelocityFit fit = fitOf(track);
         ASSERT_EQ(fit.zoneSlices.size(), 1u);
         for (const int velocity : {20, 40, 64, 100, 127})
         {
             const double wanted =
                 20.0 * std::log10(1.0 - track / 100.0 * (1.0 - (velocity / 127.0) * (velocity / 127.0)));
             double got = fit.floorDb + velocityCurveValue(fit.curve, velocity) * std::abs(fit.floorDb);
-            for (const pack::sfz::VelocitySlice& slice : fit.zoneSlices[0])
+            for (const sfz::VelocitySlice& slice : fit.zoneSlices[0])
                 if (slice.low <= velocity && velocity <= slice.high)
                     got += slice.offsetDb;
             // Within a decibel where it is heard, within a few where it is quiet.

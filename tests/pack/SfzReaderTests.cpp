@@ -4,19 +4,19 @@
 
 #include "PackTestSupport.h"
 
+#include "sfz/SfzReader.h"
 #include "support/TempFolder.h"
-#include "tools/pack/SfzReader.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using pack::sfz::Document;
+using sfz::Document;
 
 // The value of an opcode in effect for a region, or "-" when none is.
 std::string valueOf(const Document& document, size_t region, const std::string& opcode)
 {
-    const pack::sfz::Opcode* found = document.regions.at(region).find(opcode);
+    const sfz::Opcode* found = document.regions.at(region).find(opcode);
     return found != nullptr ? found->value : "-";
 }
 
@@ -25,7 +25,7 @@ Document read(const TempFolder& folder, const std::string& text)
     EXPECT_TRUE(packtest::writeText(folder.path("main.sfz"), text));
     Document document;
     std::string error;
-    EXPECT_TRUE(pack::sfz::readSfz(folder.path("main.sfz"), document, error)) << error;
+    EXPECT_TRUE(sfz::readSfz(folder.path("main.sfz"), document, error)) << error;
     return document;
 }
 } // namespace
@@ -234,7 +234,7 @@ TEST(SfzReader, KeysAreNumbersOrNoteNames)
     for (const Case& c : cases)
     {
         int key = -100;
-        const bool parsed = pack::sfz::parseKey(c.text, key);
+        const bool parsed = sfz::parseKey(c.text, key);
         EXPECT_EQ(parsed, c.key != -100) << c.text;
         if (parsed)
         {
@@ -284,7 +284,7 @@ TEST(SfzReader, FaultsNameTheFileAndLine)
         }
         Document document;
         std::string error;
-        EXPECT_FALSE(pack::sfz::readSfz(folder.path("main.sfz"), document, error)) << c.main;
+        EXPECT_FALSE(sfz::readSfz(folder.path("main.sfz"), document, error)) << c.main;
         EXPECT_EQ(error.rfind(folder.path(c.where), 0), 0u) << c.main << "\ngave: " << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << c.main << "\ngave: " << error;
     }
@@ -299,7 +299,7 @@ TEST(SfzReader, IncludesNestOnlySoDeep)
     ASSERT_TRUE(packtest::writeText(folder.path("f40.sfz"), "<region> sample=a.wav\n"));
     Document document;
     std::string error;
-    EXPECT_FALSE(pack::sfz::readSfz(folder.path("f0.sfz"), document, error));
+    EXPECT_FALSE(sfz::readSfz(folder.path("f0.sfz"), document, error));
     EXPECT_NE(error.find(":1: #include files nest more than"), std::string::npos) << error;
 }
 
@@ -329,7 +329,7 @@ TEST(SfzReader, IncludesThatMultiplyFailAtOnce)
     ASSERT_TRUE(packtest::writeText(folder.path("f30.sfz"), "<region> sample=a.wav\n"));
     Document document;
     std::string error;
-    EXPECT_FALSE(pack::sfz::readSfz(folder.path("f0.sfz"), document, error));
+    EXPECT_FALSE(sfz::readSfz(folder.path("f0.sfz"), document, error));
     EXPECT_NE(error.find(".sfz:1: with its #include files the SFZ text passes 20000 files"),
               std::string::npos)
         << error;
@@ -344,6 +344,6 @@ TEST(SfzReader, RegionsAreCountedSoThatAFileCannotFillTheMemory)
     ASSERT_TRUE(packtest::writeText(folder.path("many.sfz"), text));
     Document document;
     std::string error;
-    EXPECT_FALSE(pack::sfz::readSfz(folder.path("many.sfz"), document, error));
+    EXPECT_FALSE(sfz::readSfz(folder.path("many.sfz"), document, error));
     EXPECT_EQ(error, folder.path("many.sfz") + ":100001: more than 100000 regions");
 }

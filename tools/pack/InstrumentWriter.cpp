@@ -1,15 +1,12 @@
 #include "InstrumentWriter.h"
 
-#include "SndfileSound.h"
+#include "sfz/SndfileSound.h"
 
-#include "engine/EngineConfig.h"
 #include "files/FilesConfig.h"
 #include "files/MFileStream.h"
-#include "resources/DefaultLayout.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -48,69 +45,6 @@ bool fitsString(const std::string& text, size_t limit)
     return text.size() < limit && text.find('\0') == std::string::npos;
 }
 } // namespace
-
-InstrumentDescription::InstrumentDescription()
-    : formatVersion(files::maxFormatVersion), name(engine::defaultInstrumentName),
-      vendor(engine::defaultVendorName), record(defaultInstrumentRecord()),
-      layoutXml(resources::defaultLayoutXml)
-{
-}
-
-InstrumentRecord defaultInstrumentRecord()
-{
-    InstrumentRecord r;
-    std::memset(&r, 0, sizeof r);
-    r.streamBufferFrames = r.storedStreamBufferFrames = engine::defaultStreamBufferFrames;
-    r.sixteenBit = r.storedSixteenBit = 1;
-    r.diskStreaming = r.storedDiskStreaming = 1;
-    r.polyphony = r.storedPolyphony = engine::defaultPolyphony;
-    r.interpolation = engine::defaultInterpolation;
-    r.velocityCurve = velocityCurveNormal;
-    r.lfoShape = lfoShapeTriangle;
-    r.lfoDestination = engine::defaultLfoDestination;
-    r.lfoDepthSource = engine::defaultLfoDepthSource;
-    r.lfoRate = engine::defaultLfoRate;
-    r.velocityFloor = engine::defaultVelocityFloor;
-    return r;
-}
-
-GroupRecord defaultGroupRecord()
-{
-    GroupRecord r;
-    std::memset(&r, 0, sizeof r);
-    r.activationController = 1;
-    r.keyHigh = 127;
-    r.velocityHigh = 127;
-    return r;
-}
-
-bool sampleRecordForSound(const std::string& wavPath, SampleRecord& out)
-{
-    const std::unique_ptr<MSoundFile> sound = openSampleSound(wavPath);
-    if (sound == nullptr)
-        return false;
-    SampleRecord r;
-    std::memset(&r, 0, sizeof r);
-    r.rootKey = sound->hasRootKey() ? static_cast<int8_t>(sound->getRootKey()) : 60;
-    r.keyLow = 0;
-    r.keyHigh = 127;
-    r.velocityLow = 0;
-    r.velocityHigh = 127;
-    r.end = sound->getLengthInFrames() > 0 ? sound->getLengthInFrames() - 1 : 0;
-    r.release = files::defaultSampleRelease;
-    if (sound->hasLoop())
-    {
-        r.loopMode = loopModeLoop;
-        r.loopStart = sound->getLoopStart();
-        r.loopEnd = sound->getLoopEnd();
-    }
-    else
-    {
-        r.loopEnd = r.end;
-    }
-    out = r;
-    return true;
-}
 
 std::string storedSamplePath(const std::string& wavPath, const std::string& outputPath)
 {
@@ -188,7 +122,7 @@ bool writeContents(const InstrumentDescription& instrument, const std::string& o
             out.string(samplePath);
             // A missing or broken WAV file stays the player's to report when it loads; a sound in
             // another format would never play.
-            if (!instrument.audioEmbedded && needsEmbedding(sample.wavPath))
+            if (!instrument.audioEmbedded && sfz::needsEmbedding(sample.wavPath))
             {
                 error = "the player reads from disk only WAV files of integer PCM, mono or stereo; " +
                         sample.wavPath + " can only be embedded";
@@ -197,7 +131,7 @@ bool writeContents(const InstrumentDescription& instrument, const std::string& o
             // Audio shared by several samples is stored with the first of them only.
             if (instrument.audioEmbedded && embedded.insert(samplePath).second)
             {
-                const std::unique_ptr<MSoundFile> sound = openSampleSound(sample.wavPath);
+                const std::unique_ptr<MSoundFile> sound = sfz::openSampleSound(sample.wavPath);
                 if (sound == nullptr)
                 {
                     error = "cannot read sample " + sample.wavPath;

@@ -3,8 +3,9 @@
 
 #include "Description.h"
 #include "InstrumentWriter.h"
-#include "SfzImporter.h"
 #include "Unpacker.h"
+
+#include "sfz/SfzImporter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
     pack::InstrumentDescription instrument;
     if (sfz)
     {
-        const bool imported = pack::importSfz(operands[0], !beside, instrument, notes, error);
+        const bool imported = sfz::importSfz(operands[0], !beside, instrument, notes, error);
         printNotes(notes);
         if (!imported)
             return failure(error);

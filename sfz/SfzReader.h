@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pack::sfz
+namespace sfz
 {
 struct Location
 {
@@ -70,4 +70,4 @@ bool readSfz(const std::string& path, Document& out, std::string& error);
 
 // A key: a MIDI note number, or a note name such as c4 (60), c#4 or db4 (61), a-1 (9).
 bool parseKey(const std::string& text, int& key);
-} // namespace pack::sfz
+} // namespace sfz

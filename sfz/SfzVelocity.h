@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-namespace pack::sfz
+namespace sfz
 {
 struct VelocityResponse
 {
@@ -57,4 +57,4 @@ struct VelocityFit
 // velocityFitToleranceDb at every velocity (levels below -60 dB count as -60) with the fewest
 // samples: each slice of a zone is a sample of each of its regions.
 VelocityFit fitVelocity(const std::vector<VelocityZone>& zones);
-} // namespace pack::sfz
+} // namespace sfz

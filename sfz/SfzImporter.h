@@ -2,18 +2,19 @@
 
 // Builds an instrument from an SFZ file: its regions become samples in groups whose rules give
 // the SFZ behaviour (layers and zones, round robins, random choices, key switches, release
-// triggers, chokes). README.md says how each opcode maps and where this player differs. Any thread.
+// triggers, chokes). tools/pack/README.md says how each opcode maps and where this player
+// differs. Any thread.
 
-#include "InstrumentWriter.h"
+#include "InstrumentDescription.h"
 
 #include <string>
 #include <vector>
 
-namespace pack
+namespace sfz
 {
 // Reads the SFZ file at sfzPath into instrument, with its audio embedded or beside the instrument.
 // Notes tell, once each with the number of regions concerned, what has no counterpart here and
 // what plays differently. On failure returns false with "file:line: ..." in error.
 bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescription& instrument,
                std::vector<std::string>& notes, std::string& error);
-} // namespace pack
+} // namespace sfz

@@ -1,6 +1,6 @@
 #include "SfzRegions.h"
 
-#include "PackConfig.h"
+#include "SfzConfig.h"
 #include "SfzControllers.h"
 
 #include "engine/EngineConfig.h"
@@ -14,7 +14,7 @@
 #include <numbers>
 #include <set>
 
-namespace pack::sfz
+namespace sfz
 {
 namespace
 {
@@ -561,4 +561,4 @@ bool importRegion(const Region& region, SfzSamples& samples, ImportedRegion& out
     return true;
 }
 
-} // namespace pack::sfz
+} // namespace sfz

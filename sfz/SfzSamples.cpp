@@ -1,6 +1,6 @@
 #include "SfzSamples.h"
 
-#include "InstrumentWriter.h"
+#include "InstrumentDescription.h"
 #include "SndfileSound.h"
 
 #include "files/MWaveFile.h"
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace pack::sfz
+namespace sfz
 {
 namespace
 {
@@ -98,4 +98,4 @@ const SoundInfo* SfzSamples::find(const Region& region, std::string& error)
     info.playerReadsFromDisk = dynamic_cast<MWaveFile*>(sound.get()) != nullptr;
     return &opened.emplace(key, info).first->second;
 }
-} // namespace pack::sfz
+} // namespace sfz

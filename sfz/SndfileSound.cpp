@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace pack
+namespace sfz
 {
 namespace
 {
@@ -125,4 +125,4 @@ std::unique_ptr<MSoundFile> openSampleSound(const std::string& path)
         return decoded;
     return nullptr;
 }
-} // namespace pack
+} // namespace sfz

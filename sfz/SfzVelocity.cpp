@@ -1,6 +1,6 @@
 #include "SfzVelocity.h"
 
-#include "PackConfig.h"
+#include "SfzConfig.h"
 
 #include "engine/EngineConfig.h"
 #include "engine/SharedTables.h"
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace pack::sfz
+namespace sfz
 {
 namespace
 {
@@ -112,4 +112,4 @@ VelocityFit fitVelocity(const std::vector<VelocityZone>& zones)
         }
     return best;
 }
-} // namespace pack::sfz
+} // namespace sfz

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-namespace pack::sfz
+namespace sfz
 {
 struct SoundInfo
 {
@@ -42,4 +42,4 @@ private:
     const Document& document;
     std::map<std::string, SoundInfo> opened;
 };
-} // namespace pack::sfz
+} // namespace sfz

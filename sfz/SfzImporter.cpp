@@ -1,6 +1,6 @@
 #include "SfzImporter.h"
 
-#include "PackConfig.h"
+#include "SfzConfig.h"
 #include "SfzControllers.h"
 #include "SfzReader.h"
 #include "SfzRegions.h"
@@ -15,12 +15,10 @@
 #include <set>
 #include <tuple>
 
-namespace pack
+namespace sfz
 {
 namespace
 {
-using namespace sfz;
-
 std::string keyName(int key)
 {
     static constexpr const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
@@ -607,4 +605,4 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
     instrument = std::move(built);
     return true;
 }
-} // namespace pack
+} // namespace sfz

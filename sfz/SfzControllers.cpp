@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace pack::sfz
+namespace sfz
 {
 namespace
 {
@@ -170,4 +170,4 @@ ControllerFold foldControllers(const Region& region)
         fold.byOpcode["pan"].added += 100.0 * curveValue(1, controllerValueAtLoad(region, panController));
     return fold;
 }
-} // namespace pack::sfz
+} // namespace sfz

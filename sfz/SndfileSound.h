@@ -13,7 +13,7 @@
 
 struct sf_private_tag;
 
-namespace pack
+namespace sfz
 {
 class SndfileSound : public MSoundFile
 {
@@ -66,4 +66,4 @@ bool needsEmbedding(const std::string& path);
 // The file at path opened as a sound source: by the player's own reader when it reads it, else
 // by libsndfile. Null when neither can read it as mono or stereo audio.
 std::unique_ptr<MSoundFile> openSampleSound(const std::string& path);
-} // namespace pack
+} // namespace sfz

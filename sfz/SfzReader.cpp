@@ -1,6 +1,6 @@
 #include "SfzReader.h"
 
-#include "PackConfig.h"
+#include "SfzConfig.h"
 
 #include "files/MFileStream.h"
 
@@ -11,7 +11,7 @@
 #include <optional>
 #include <system_error>
 
-namespace pack::sfz
+namespace sfz
 {
 namespace
 {
@@ -545,4 +545,4 @@ bool parseKey(const std::string& text, int& key)
     key = (octave + 1) * 12 + note;
     return true;
 }
-} // namespace pack::sfz
+} // namespace sfz

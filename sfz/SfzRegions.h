@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace pack::sfz
+namespace sfz
 {
 // Notes for the user, each kept once with the number of regions it concerns.
 class ImportNotes
@@ -83,4 +83,4 @@ struct ImportedRegion
 bool importRegion(const Region& region, SfzSamples& samples, ImportedRegion& out, bool& played,
                   ImportNotes& notes, std::string& error);
 
-} // namespace pack::sfz
+} // namespace sfz

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace pack::sfz
+namespace sfz
 {
 // The modulations of one opcode, summed at the controllers' values.
 struct FoldedControllers
@@ -48,4 +48,4 @@ bool isControllerModulation(const std::string& name, std::string& base, int& con
 // modulates its level by them itself are folded into volume; the pan controller into pan when it
 // is set.
 ControllerFold foldControllers(const Region& region);
-} // namespace pack::sfz
+} // namespace sfz
