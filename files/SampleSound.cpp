@@ -87,3 +87,10 @@ std::unique_ptr<MSample> sampleFromEmbedded(MInstrument& owner, std::shared_ptr<
     const bool opened = sound->open(std::move(stream), position);
     return sampleFrom(owner, std::move(sound), opened, frames);
 }
+
+std::unique_ptr<MSample> sampleFromSound(MInstrument& owner, std::unique_ptr<MSoundFile> sound,
+                                         SampleFrames frames)
+{
+    const bool opened = sound->isOpen();
+    return sampleFrom(owner, std::move(sound), opened, frames);
+}

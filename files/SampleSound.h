@@ -1,8 +1,9 @@
 #pragma once
 
-// Samples made from a sound: a WAV file on disk, or an entry embedded in an instrument file. The
-// sample's record is filled from the sound (its length, its loop and root key, the default
-// envelope), and the sound becomes the sample's frame source. Loading thread.
+// Samples made from a sound: a WAV file on disk, an entry embedded in an instrument file, or another
+// sound source the caller has opened. The sample's record is filled from the sound (its length,
+// its loop and root key, the default envelope), and the sound becomes the sample's frame source.
+// Loading thread.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 class MInstrument;
 class MSample;
 class MFileStream;
+class MSoundFile;
 
 enum class SampleFrames
 {
@@ -27,3 +29,7 @@ std::unique_ptr<MSample> sampleFromWave(MInstrument& owner, const std::string& p
 // for as long as it lives.
 std::unique_ptr<MSample> sampleFromEmbedded(MInstrument& owner, std::shared_ptr<MFileStream> stream,
                                             int64_t position, SampleFrames frames = SampleFrames::loadNow);
+// A sound the caller has opened (a sound file that another reader decodes); the sample reads its
+// frames from it as from a WAV file.
+std::unique_ptr<MSample> sampleFromSound(MInstrument& owner, std::unique_ptr<MSoundFile> sound,
+                                         SampleFrames frames = SampleFrames::loadNow);

@@ -431,6 +431,16 @@ void addSamples(const ImportedRegion& region, const VelocityFit& fit, std::vecto
     }
 }
 
+// A label in <control> names the instrument; else the SFZ file's name without its extension does.
+std::string instrumentNameOf(const Document& document, const std::string& sfzPath)
+{
+    for (const Region& region : document.regions)
+        if (const Opcode* label = region.find("label");
+            label != nullptr && label->level == Level::control && !label->value.empty())
+            return label->value;
+    return std::filesystem::path(sfzPath).stem().string();
+}
+
 // A group's name: the label its regions share, or what it answers, with what sets it apart.
 std::string groupName(const PlannedGroup& group)
 {
@@ -458,9 +468,21 @@ std::string groupName(const PlannedGroup& group)
 }
 } // namespace
 
+bool readSfzName(const std::string& sfzPath, std::string& name)
+{
+    Document document;
+    std::string error;
+    if (!readSfz(sfzPath, document, error) || document.regions.empty())
+        return false;
+    name = instrumentNameOf(document, sfzPath);
+    return true;
+}
+
 bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescription& instrument,
                std::vector<std::string>& notes, std::string& error)
 {
+    // Regions tell a refusal from a region left out by whether they set an error.
+    error.clear();
     Document document;
     if (!readSfz(sfzPath, document, error))
         return false;
@@ -483,7 +505,7 @@ bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescriptio
     }
 
     InstrumentDescription built;
-    built.name = std::filesystem::path(sfzPath).stem().string();
+    built.name = instrumentNameOf(document, sfzPath);
     built.audioEmbedded = embedAudio;
     if (!embedAudio)
     {

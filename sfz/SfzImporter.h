@@ -17,4 +17,9 @@ namespace sfz
 // what plays differently. On failure returns false with "file:line: ..." in error.
 bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescription& instrument,
                std::vector<std::string>& notes, std::string& error);
+
+// The instrument's name, as an import gives it: the label of its <control> header, or else the SFZ
+// file's name without its extension. Reads the text alone (its samples are not opened); false
+// when the text cannot be read or holds no region.
+bool readSfzName(const std::string& sfzPath, std::string& name);
 } // namespace sfz

@@ -298,7 +298,8 @@ bool importRegion(const Region& region, SfzSamples& samples, ImportedRegion& out
     played = true;
     std::set<std::string> unknown;
     for (const auto& [name, opcode] : region.opcodes)
-        if (understood.count(name) == 0 && !understoodByPattern(name))
+        if (understood.count(name) == 0 && !understoodByPattern(name) &&
+            !(name == "label" && opcode.level == Level::control))
             unknown.insert(opcodeFamily(name));
     for (const std::string& family : unknown)
         notes.add("opcode " + family + " has no counterpart and is ignored");
