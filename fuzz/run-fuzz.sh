@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 build=$(realpath -m "$1")
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-2}
-targets=${FUZZ_TARGETS:-layout state instrument midi pack wav embedded}
+targets=${FUZZ_TARGETS:-layout state instrument midi pack sfz wav embedded}
 limits=(-rss_limit_mb=2048 -timeout=10)
 # Each run forks a worker for the fuzzing, so that an input that crashes, hangs or runs out of
 # memory is kept and the run goes on for its whole time.
