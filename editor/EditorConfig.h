@@ -113,7 +113,7 @@ inline constexpr const char* loadInstrumentTitle = "Load Instrument";
 // The last item of the instrument list: the "Open Instrument" chooser, for files outside the library.
 inline constexpr const char* openInstrumentItem = "Open Instrument...";
 // Shown when something other than one instrument file is dropped on the window, around the
-// patterns of the files it opens: "Drop one instrument file (*.vrq) to open it."
+// patterns of the files it opens: "Drop one instrument file (*.vrq;*.sfz) to open it."
 inline constexpr const char* dropRefusedStart = "Drop one instrument file (";
 inline constexpr const char* dropRefusedEnd = ") to open it.";
 inline constexpr const char* vendorLine = "Vendor: ";

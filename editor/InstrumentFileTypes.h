@@ -10,10 +10,11 @@
 
 namespace editor
 {
-// Extensions of instrument files, with their dot, in lower case.
-inline constexpr std::array<const char*, 1> instrumentExtensions{".vrq"};
+// Extensions of instrument files, with their dot, in lower case: the player's own, and SFZ files,
+// which it plays as it finds them.
+inline constexpr std::array<const char*, 2> instrumentExtensions{".vrq", ".sfz"};
 
-// The choosers' wildcard patterns for those files: "*.vrq", several joined by ';'.
+// The choosers' wildcard patterns for those files: "*.vrq;*.sfz".
 juce::String instrumentFilePatterns();
 
 // Whether the file's extension is one of them, in any case.

@@ -133,6 +133,10 @@ public:
 
     // The samples of the last load that could not be found and were left out.
     juce::StringArray getMissingSamples() const;
+    // What the import of the last load noted, when it was an SFZ file, and why it was refused,
+    // where that is known (both empty for instrument files). Any thread.
+    juce::StringArray getLoadNotes() const;
+    juce::String getLoadRefusal() const;
 
     // The loads' log, beside the settings file.
     const LoadLog& getLoadLog() const { return loadLog; }
@@ -258,7 +262,12 @@ private:
     // The file a saved state names, found inside the library folder; nothing when it names none.
     std::optional<juce::String> savedInstrumentPath(const juce::String& fileName, const uint8_t* remainder,
                                                     size_t size) const;
-    void tellUserOfLoad(const LoadReport& report, bool failed, const juce::String& path);
+    // Reads the instrument at path into the instrument, with processing suspended while it changes:
+    // an instrument file, or an SFZ file (whose import notes come back in notes; why it was
+    // refused, where it was, in refusal).
+    bool readInstrument(const juce::String& path, juce::StringArray& notes, juce::String& refusal);
+    void tellUserOfLoad(const LoadReport& report, bool failed, const juce::String& path,
+                        const juce::StringArray& notes, const juce::String& refusal);
 
     void tellEditorLoadAccepted();
     void tellEditorLoadFinished();
@@ -297,6 +306,8 @@ private:
     uint64_t contentSerial = 0;
     bool readingContent = false; // a read, or the settings after it, under way
     juce::StringArray missingSamples;
+    juce::StringArray loadNotes;
+    juce::String loadRefusal;
     std::optional<DeferredQuestion> deferredQuestion;
     LoadReport lastReport;
     uint64_t toldReport = 0; // the report an editor has shown (message thread)

@@ -3,10 +3,13 @@
 
 #include "CVRN.h"
 
+#include "InstrumentLibrary.h"
 #include "SampleSearch.h"
 #include "StateBlock.h"
 
 #include "files/InstrumentFile.h"
+#include "sfz/SfzImporter.h"
+#include "sfz/SfzInstrumentLoader.h"
 
 #include <cstring>
 
@@ -207,6 +210,8 @@ void CVRN::loadHoldingGate(juce::String path)
 
     LoadReport report;
     bool failed = false;
+    juce::StringArray notes;
+    juce::String refusal;
     for (;;)
     {
         uint64_t serial = 0;
@@ -218,16 +223,8 @@ void CVRN::loadHoldingGate(juce::String path)
             missingSamples.clear();
             deferredQuestion.reset();
         }
-        suspendProcessing(true);
-        instrument.setSuspended(true);
-        const bool succeeded = loadInstrumentFile(instrument, path.toStdString());
+        const bool succeeded = readInstrument(path, notes, refusal);
         lastLoadSucceeded = succeeded;
-        ++instrumentGeneration;
-        // A rate the host gave during the read reaches the new samples before they play.
-        if (sampleRateWaiting.exchange(false))
-            instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
-        instrument.setSuspended(false);
-        suspendProcessing(false);
         applyPendingStateOf(serial, succeeded, path);
 
         const juce::ScopedLock guard(requestLock);
@@ -240,6 +237,8 @@ void CVRN::loadHoldingGate(juce::String path)
         }
         contentSerial = serial;
         readingContent = false;
+        loadNotes = notes;
+        loadRefusal = refusal;
         requestBeingRead = 0;
         if (pendingStateSerial <= serial)
             pendingState.reset();
@@ -264,14 +263,63 @@ void CVRN::loadHoldingGate(juce::String path)
 
     if (showCursor)
         dialogs->showWaitCursor(false);
-    tellUserOfLoad(report, failed, path);
+    tellUserOfLoad(report, failed, path, notes, refusal);
 }
 
-void CVRN::tellUserOfLoad(const LoadReport& report, bool failed, const juce::String& path)
+bool CVRN::readInstrument(const juce::String& path, juce::StringArray& notes, juce::String& refusal)
+{
+    notes.clear();
+    refusal.clear();
+    const std::string file = path.toStdString();
+    const bool sfzFile = isSfzInstrument(path);
+    // An SFZ file is read and checked, samples and all, before the instrument is touched: one
+    // the import refuses leaves the instrument before it playing.
+    sfz::InstrumentDescription imported;
+    if (sfzFile)
+    {
+        std::vector<std::string> importNotes;
+        std::string error;
+        const bool readable = sfz::importSfz(file, true, imported, importNotes, error) &&
+                              sfz::descriptionPlayable(imported, error);
+        for (const std::string& note : importNotes)
+            notes.add(juce::String::fromUTF8(note.c_str()));
+        if (!readable)
+        {
+            refusal = juce::String::fromUTF8(error.c_str());
+            return false;
+        }
+    }
+
+    suspendProcessing(true);
+    instrument.setSuspended(true);
+    bool succeeded = false;
+    if (sfzFile)
+    {
+        std::string error;
+        succeeded = sfz::buildInstrument(instrument, imported, error);
+        refusal = juce::String::fromUTF8(error.c_str());
+    }
+    else
+    {
+        succeeded = loadInstrumentFile(instrument, file);
+    }
+    ++instrumentGeneration;
+    // A rate the host gave during the read reaches the new samples before they play.
+    if (sampleRateWaiting.exchange(false))
+        instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
+    instrument.setSuspended(false);
+    suspendProcessing(false);
+    return succeeded;
+}
+
+void CVRN::tellUserOfLoad(const LoadReport& report, bool failed, const juce::String& path,
+                          const juce::StringArray& notes, const juce::String& refusal)
 {
     // Whether or not an editor is open, the log keeps it.
+    if (!notes.isEmpty())
+        loadLog.recordNotes(path, notes);
     if (failed)
-        loadLog.recordFailed(path);
+        loadLog.recordFailed(path, refusal);
     if (!report.leftOut.isEmpty())
         loadLog.recordLeftOut(path, report.leftOut);
 }
@@ -463,6 +511,18 @@ juce::StringArray CVRN::getMissingSamples() const
 {
     const juce::ScopedLock guard(requestLock);
     return missingSamples;
+}
+
+juce::StringArray CVRN::getLoadNotes() const
+{
+    const juce::ScopedLock guard(requestLock);
+    return loadNotes;
+}
+
+juce::String CVRN::getLoadRefusal() const
+{
+    const juce::ScopedLock guard(requestLock);
+    return loadRefusal;
 }
 
 juce::String CVRN::getCurrentInstrumentPath() const

@@ -1,6 +1,7 @@
 #include "InstrumentLibrary.h"
 
 #include "files/InstrumentFile.h"
+#include "sfz/SfzImporter.h"
 
 #include <algorithm>
 #include <optional>
@@ -10,11 +11,19 @@
 namespace
 {
 // The name a file shows in the library, or nothing when the library does not list it: a file
-// that reads as an instrument with a vendor text lists under its name text; other files (other
-// kinds, instruments without a vendor) are left out.
+// that reads as an instrument with a vendor text lists under its name text, an SFZ file whose
+// text reads under the name its import gives the instrument; other files (other kinds,
+// instruments without a vendor) are left out.
 std::optional<juce::String> libraryNameOf(const juce::File& file)
 {
     const std::string path = file.getFullPathName().toStdString();
+    if (isSfzInstrument(file.getFullPathName()))
+    {
+        std::string name;
+        if (!sfz::readSfzName(path, name))
+            return std::nullopt;
+        return juce::String::fromUTF8(name.data(), static_cast<int>(name.size()));
+    }
     std::string vendor;
     peekInstrumentText(path, vendor, true);
     if (vendor.empty())
@@ -24,6 +33,11 @@ std::optional<juce::String> libraryNameOf(const juce::File& file)
     return juce::String::fromUTF8(name.data(), static_cast<int>(name.size()));
 }
 } // namespace
+
+bool isSfzInstrument(const juce::String& path)
+{
+    return path.endsWithIgnoreCase(".sfz");
+}
 
 InstrumentLibrary scanInstrumentLibrary(const juce::File& folder)
 {

@@ -16,9 +16,20 @@ void LoadLog::recordLeftOut(const juce::String& instrumentPath, const juce::Stri
     append(entry);
 }
 
-void LoadLog::recordFailed(const juce::String& instrumentPath)
+void LoadLog::recordFailed(const juce::String& instrumentPath, const juce::String& reason)
 {
-    append(instrumentPath + ": " + plugin::loadLogFailed + "\n");
+    juce::String entry = instrumentPath + ": " + plugin::loadLogFailed;
+    if (reason.isNotEmpty())
+        entry << ": " << reason;
+    append(entry + "\n");
+}
+
+void LoadLog::recordNotes(const juce::String& instrumentPath, const juce::StringArray& notes)
+{
+    juce::String entry = instrumentPath + ": " + juce::String(notes.size()) + plugin::loadLogNotes + "\n";
+    for (const auto& note : notes)
+        entry << "    " << note << "\n";
+    append(entry);
 }
 
 void LoadLog::append(const juce::String& entry)

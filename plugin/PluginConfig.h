@@ -38,6 +38,7 @@ inline constexpr const char* loadLogOldExtension = ".old";
 inline constexpr int64_t loadLogLimitBytes = 256 * 1024;
 inline constexpr const char* loadLogLeftOut = " samples not found, left out:";
 inline constexpr const char* loadLogFailed = "could not be loaded";
+inline constexpr const char* loadLogNotes = " notes of the SFZ import:";
 
 // Saved state: the instrument file's name (at most this many bytes with its zero byte), then the
 // instrument record, the group count and the current group, then the group records.

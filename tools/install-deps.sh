@@ -17,7 +17,7 @@ run_packages=(
   libasound2-dev libfreetype-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev
   libjpeg-dev libpng-dev
-  libsndfile1-dev  # vornel-pack reads the sample formats of SFZ libraries with it
+  libsndfile1-dev  # the player and vornel-pack read the sample formats of SFZ libraries with it
 )
 
 test_packages=(

@@ -67,7 +67,7 @@ TEST_F(InstrumentListTest, OpenInstrumentOpensTheChooserInTheRememberedFolderAnd
     ASSERT_EQ(script->fileQuestions.size(), 1u);
     EXPECT_EQ(script->fileQuestions[0].title, "Open Instrument");
     EXPECT_EQ(script->fileQuestions[0].start, pluginFolder) << "nothing remembered yet";
-    EXPECT_EQ(script->fileQuestions[0].patterns, "*.vrq");
+    EXPECT_EQ(script->fileQuestions[0].patterns, "*.vrq;*.sfz");
     EXPECT_TRUE(editor->getLoadingOverlay().isVisible());
     ASSERT_TRUE(finishLoads(*processor));
     EXPECT_EQ(processor->instrument.name, "Delta");
@@ -84,9 +84,12 @@ TEST_F(InstrumentListTest, ADroppedInstrumentFileLoadsAsFromTheChooserAndAnythin
 {
     const juce::File delta(files.writeInstrument("Elsewhere/Delta.vrq", "Delta", {{"a.wav"}}));
     const juce::File shouting(files.writeInstrument("Elsewhere/Loud.VRQ", "Loud", {{"a.wav"}}));
+    files.writeWav("Elsewhere/e.wav");
+    const juce::File sfz(files.path("Elsewhere/Epsilon.sfz"));
+    ASSERT_TRUE(sfz.replaceWithText("<region> sample=e.wav\n"));
     const juce::File notes = delta.getSiblingFile("notes.txt");
     ASSERT_TRUE(notes.replaceWithText("not an instrument"));
-    const juce::String refused = "Vornel: Drop one instrument file (*.vrq) to open it.";
+    const juce::String refused = "Vornel: Drop one instrument file (*.vrq;*.sfz) to open it.";
 
     const std::vector<juce::StringArray> refusedDrops{{notes.getFullPathName()},
                                                       {delta.getFullPathName(), shouting.getFullPathName()},
@@ -103,14 +106,17 @@ TEST_F(InstrumentListTest, ADroppedInstrumentFileLoadsAsFromTheChooserAndAnythin
     }
     EXPECT_EQ(processor->instrument.name, "Beta");
 
-    for (const juce::File& file : {delta, shouting})
+    for (const juce::File& file : {delta, shouting, sfz})
     {
         editor->filesDropped({file.getFullPathName()}, 20, 20);
-        EXPECT_TRUE(processor->loadInProgress);
+        // Accepted at once; the loading thread may already have read a small file by now.
+        EXPECT_EQ(processor->getCurrentInstrumentPath(), file.getFullPathName());
         EXPECT_TRUE(editor->getLoadingOverlay().isVisible()) << "behind the busy overlay";
         ASSERT_TRUE(finishLoads(*processor));
         EXPECT_EQ(processor->getCurrentInstrumentPath(), file.getFullPathName());
+        EXPECT_TRUE(processor->lastLoadSucceeded) << file.getFileName();
     }
+    EXPECT_EQ(processor->instrument.name, "Epsilon");
     EXPECT_EQ(processor->settings->getValue("load instrument"), delta.getParentDirectory().getFullPathName())
         << "the next Open Instrument starts where the dropped file lies";
 }
@@ -133,7 +139,8 @@ TEST_F(InstrumentListTest, ChoosingAnotherInstrumentLoadsItBehindTheBusyOverlay)
 {
     script->menuAnswers.push_back(index("Gamma") + 1);
     editor->showInstrumentMenu();
-    EXPECT_TRUE(processor->loadInProgress);
+    // Accepted at once; the loading thread may already have read the small file by now.
+    EXPECT_EQ(processor->getCurrentInstrumentIndex(), index("Gamma"));
     EXPECT_TRUE(editor->getLoadingOverlay().isVisible());
     EXPECT_EQ(editor->getLoadingOverlay().getBounds(), editor->getLocalBounds());
 

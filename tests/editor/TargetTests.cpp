@@ -358,7 +358,7 @@ TEST_F(LibraryTargetTest, TheLoadInstrumentButtonOpensTheChooserInThePluginsFold
     ASSERT_EQ(script->fileQuestions.size(), 1u);
     EXPECT_EQ(script->fileQuestions[0].title, "Load Instrument");
     EXPECT_EQ(script->fileQuestions[0].start, juce::File(files.libraryFolder()).getParentDirectory());
-    EXPECT_EQ(script->fileQuestions[0].patterns, "*.vrq");
+    EXPECT_EQ(script->fileQuestions[0].patterns, "*.vrq;*.sfz");
     ASSERT_TRUE(finishLoads(*processor));
     EXPECT_EQ(processor->instrument.name, "Delta");
     EXPECT_EQ(processor->getCurrentInstrumentIndex(), -1);

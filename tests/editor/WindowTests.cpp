@@ -195,7 +195,7 @@ TEST_F(WindowTest, DoubleClickingTheInstrumentNameOpensTheChooserWhereTheLastIns
     ASSERT_EQ(script->fileQuestions.size(), 1u);
     EXPECT_EQ(script->fileQuestions[0].title, "Open Instrument");
     EXPECT_EQ(script->fileQuestions[0].start, pluginFolder);
-    EXPECT_EQ(script->fileQuestions[0].patterns, "*.vrq");
+    EXPECT_EQ(script->fileQuestions[0].patterns, "*.vrq;*.sfz");
     ASSERT_TRUE(finishLoads(*processor));
     EXPECT_EQ(processor->instrument.name, "Delta");
     EXPECT_EQ(processor->settings->getValue("load instrument"),

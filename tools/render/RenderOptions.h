@@ -19,5 +19,6 @@ struct RenderOptions
 std::optional<RenderOptions> parseRenderOptions(int argc, const char* const* argv, std::string& error);
 
 inline constexpr const char* renderUsage =
-    "usage: vornel-render [--rate R] [--block N] [--channels 2|32] INSTRUMENT.vrq MIDI.mid OUT.wav\n"
-    "       INSTRUMENT.vrq may be - to play what the plug-in loads from its library by itself.\n";
+    "usage: vornel-render [--rate R] [--block N] [--channels 2|32] INSTRUMENT MIDI.mid OUT.wav\n"
+    "       INSTRUMENT is an instrument file (.vrq) or an SFZ file (.sfz), or - to play what\n"
+    "       the plug-in loads from its library by itself.\n";

@@ -135,8 +135,14 @@ int main(int argc, char** argv)
         if (!instrumentFile.existsAsFile())
             return fail("cannot find the instrument " + instrumentFile.getFullPathName());
         processor->requestInstrumentLoad(-1, instrumentFile.getFullPathName(), true, true);
+        for (const auto& note : processor->getLoadNotes())
+            std::fprintf(stderr, "vornel-render: note: %s\n", note.toRawUTF8());
         if (!processor->lastLoadSucceeded)
-            return fail("unable to load the instrument " + instrumentFile.getFullPathName());
+        {
+            const juce::String refusal = processor->getLoadRefusal();
+            return fail("unable to load the instrument " + instrumentFile.getFullPathName() +
+                        (refusal.isNotEmpty() ? ": " + refusal : juce::String()));
+        }
     }
     reportMissingSamples(*processor);
 
