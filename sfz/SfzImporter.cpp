@@ -468,13 +468,23 @@ std::string groupName(const PlannedGroup& group)
 }
 } // namespace
 
-bool readSfzName(const std::string& sfzPath, std::string& name)
+bool readSfzListing(const std::string& sfzPath, SfzListing& out)
 {
     Document document;
     std::string error;
     if (!readSfz(sfzPath, document, error) || document.regions.empty())
         return false;
-    name = instrumentNameOf(document, sfzPath);
+    out.name = instrumentNameOf(document, sfzPath);
+    out.includedFiles = std::move(document.includedFiles);
+    return true;
+}
+
+bool readSfzName(const std::string& sfzPath, std::string& name)
+{
+    SfzListing listing;
+    if (!readSfzListing(sfzPath, listing))
+        return false;
+    name = listing.name;
     return true;
 }
 

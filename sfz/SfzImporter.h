@@ -7,6 +7,7 @@
 
 #include "InstrumentDescription.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,18 @@ namespace sfz
 bool importSfz(const std::string& sfzPath, bool embedAudio, InstrumentDescription& instrument,
                std::vector<std::string>& notes, std::string& error);
 
-// The instrument's name, as an import gives it: the label of its <control> header, or else the SFZ
-// file's name without its extension. Reads the text alone (its samples are not opened); false
-// when the text cannot be read or holds no region.
+// What an instrument library shows of an SFZ file, from its text alone (its samples are not
+// opened): the instrument's name, as an import gives it (the label of its <control> header, or
+// else the file's name without its extension), and the files its text includes, with dots and
+// symbolic links resolved, which are parts of this instrument rather than instruments of their
+// own. False when the text cannot be read or holds no region.
+struct SfzListing
+{
+    std::string name;
+    std::set<std::string> includedFiles;
+};
+bool readSfzListing(const std::string& sfzPath, SfzListing& out);
+
+// The name alone.
 bool readSfzName(const std::string& sfzPath, std::string& name);
 } // namespace sfz

@@ -336,6 +336,7 @@ private:
             return false;
         }
         const fs::path canonical = fs::weakly_canonical(file, failed);
+        document.includedFiles.insert(canonical.string());
         if (std::find(includeStack.begin(), includeStack.end(), canonical) != includeStack.end())
         {
             error = here.text() + ": including " + name + " here makes a cycle: it is being read already";

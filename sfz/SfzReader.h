@@ -7,6 +7,7 @@
 // importer's business. Any thread.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct Document
     std::map<std::string, SkippedHeader> skippedHeaders;
     // What was read past, as "file:line: what": opcodes before the first header.
     std::vector<std::string> warnings;
+    // Every file read through #include, with dots and symbolic links resolved.
+    std::set<std::string> includedFiles;
 };
 
 // Reads the SFZ file at path. On failure returns false with "file:line: what" in error: an unknown

@@ -116,13 +116,19 @@ TEST(SfzInstruments, AreListedBesideInstrumentFilesInPathOrderUnderTheirNames)
     const std::string loud = writeKit(h, "Library", "Loud.SFZ", "<region> sample=samples/snare1.wav\n");
     writeKit(h, "Library", "broken.sfz", "<region sample=samples/pad.wav\n");
     writeKit(h, "Library", "fragment.sfz", "<control> label=No Regions\n");
+    // An instrument in parts: the parts are no instruments of their own.
+    const std::string whole =
+        writeKit(h, "Library/Split", "whole.sfz", "#include \"parts/../parts/a.sfz\"\n");
+    writeKit(h, "Library/Split", "parts/a.sfz",
+             "<region> sample=samples/pad.wav\n#include \"parts/b.sfz\"\n");
+    writeKit(h, "Library/Split", "parts/b.sfz", "<region> sample=samples/snare1.wav key=62\n");
 
     auto processor = h.makeProcessor();
     juce::StringArray listed;
     for (const auto& file : processor->libraryFiles)
         listed.add(file.getFullPathName());
-    EXPECT_EQ(listed, juce::StringArray(kit, loud, pads, piano));
-    EXPECT_EQ(processor->libraryNames, juce::StringArray("kit", "Loud", "Warm Pads", "Piano"));
+    EXPECT_EQ(listed, juce::StringArray(kit, loud, pads, piano, whole));
+    EXPECT_EQ(processor->libraryNames, juce::StringArray("kit", "Loud", "Warm Pads", "Piano", "whole"));
     EXPECT_EQ(processor->getProgramName(2), "Warm Pads");
 
     EXPECT_EQ(processor->instrument.name, "kit") << "the first instrument of the library loads";
