@@ -40,47 +40,75 @@ float interpolated(int32_t type, const Channel& channel, int64_t i, float f) noe
 }
 
 KernelChoice choice = KernelChoice::best;
+
+// The frames at a position read straight from the array, left (and right for a stereo source);
+// false, with nothing written, where the caller's exact per-sample read must take it.
+struct DirectReader
+{
+    explicit DirectReader(const TapSource& s)
+        : source(s), leftChannel{s.frames16, s.framesFloat, s.mono ? 1 : 2},
+          rightChannel{s.frames16 != nullptr ? s.frames16 + 1 : nullptr,
+                       s.framesFloat != nullptr ? s.framesFloat + 1 : nullptr, s.mono ? 1 : 2},
+          known(s.interpolation >= interpolationLow && s.interpolation <= interpolationHigh)
+    {
+    }
+
+    bool read(double position, float& left, float& right) const noexcept
+    {
+        if (!known || !(position >= 0.0 && position < positionLimit))
+            return false;
+        const auto whole = static_cast<int64_t>(position);
+        const double fraction = position - static_cast<double>(whole);
+        const int64_t i = whole - source.base;
+        if (i < source.firstIndex || i > source.lastIndex)
+            return false;
+        if (fraction == 0.0)
+        {
+            left = leftChannel.at(i);
+            if (!source.mono)
+                right = rightChannel.at(i);
+            return true;
+        }
+        const auto f = static_cast<float>(fraction);
+        left = interpolated(source.interpolation, leftChannel, i, f);
+        if (!source.mono)
+            right = interpolated(source.interpolation, rightChannel, i, f);
+        return true;
+    }
+
+    const TapSource& source;
+    const Channel leftChannel;
+    const Channel rightChannel;
+    const bool known;
+};
 } // namespace
 
 int32_t interpolatePortable(const TapSource& source, const double* positions, int32_t count, float* left,
                             float* right, int32_t* slowIndices)
 {
-    const int64_t stride = source.mono ? 1 : 2;
-    const Channel leftChannel{source.frames16, source.framesFloat, stride};
-    const Channel rightChannel{source.frames16 != nullptr ? source.frames16 + 1 : nullptr,
-                               source.framesFloat != nullptr ? source.framesFloat + 1 : nullptr, stride};
-    const bool known = source.interpolation >= interpolationLow && source.interpolation <= interpolationHigh;
-
+    const DirectReader reader(source);
     int32_t slow = 0;
     for (int32_t k = 0; k < count; ++k)
-    {
-        const double position = positions[k];
-        if (!known || !(position >= 0.0 && position < positionLimit))
-        {
+        if (!reader.read(positions[k], left[k], right[k]))
             slowIndices[slow++] = k;
-            continue;
-        }
-        const auto whole = static_cast<int64_t>(position);
-        const double fraction = position - static_cast<double>(whole);
-        const int64_t i = whole - source.base;
-        if (i < source.firstIndex || i > source.lastIndex)
-        {
-            slowIndices[slow++] = k;
-            continue;
-        }
-        if (fraction == 0.0)
-        {
-            left[k] = leftChannel.at(i);
-            if (!source.mono)
-                right[k] = rightChannel.at(i);
-            continue;
-        }
-        const auto f = static_cast<float>(fraction);
-        left[k] = interpolated(source.interpolation, leftChannel, i, f);
-        if (!source.mono)
-            right[k] = interpolated(source.interpolation, rightChannel, i, f);
-    }
     return slow;
+}
+
+int32_t renderSteadyPortable(const TapSource& source, const SteadyStretch& stretch, const MixTarget& target)
+{
+    const DirectReader reader(source);
+    for (int32_t k = 0; k < stretch.count; ++k)
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+        if (!reader.read(stretch.start + static_cast<double>(k) * stretch.step, left, right))
+            return k;
+        if (source.mono)
+            right = left;
+        target.outLeft[k] += left * stretch.gainLeft * target.masterLeft[k];
+        target.outRight[k] += right * stretch.gainRight * target.masterRight[k];
+    }
+    return stretch.count;
 }
 
 void mixPortable(float* out, const float* value, const float* gain, const float* master, int32_t from,
@@ -146,10 +174,11 @@ bool avx512Available() noexcept
 
 const KernelSet& activeKernels() noexcept
 {
-    static const KernelSet portable{interpolatePortable, mixPortable, clipPortable, fillSteadyPortable};
+    static const KernelSet portable{interpolatePortable, mixPortable, clipPortable, fillSteadyPortable,
+                                    renderSteadyPortable};
 #if defined(__x86_64__) || defined(__i386__)
-    static const KernelSet avx2{interpolateAvx2, mixAvx2, clipAvx2, fillSteadyAvx2};
-    static const KernelSet avx512{interpolateAvx512, mixAvx2, clipAvx2, fillSteadyAvx2};
+    static const KernelSet avx2{interpolateAvx2, mixAvx2, clipAvx2, fillSteadyAvx2, renderSteadyAvx2};
+    static const KernelSet avx512{interpolateAvx512, mixAvx2, clipAvx2, fillSteadyAvx2, renderSteadyAvx512};
     if (choice == KernelChoice::best && avx512Available())
         return avx512;
     if (choice != KernelChoice::portable && avx2Available())

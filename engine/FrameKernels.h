@@ -71,12 +71,32 @@ struct SteadyStretch
 using FillSteadyFunction = void (*)(const SteadyStretch& stretch, double* positions, float* gainsLeft,
                                     float* gainsRight);
 
+// Where a steady stretch's values go: outLeft[k] += (left x gainLeft) x masterLeft[k], and the
+// same on the right (a mono source's one value going to both), for k from the stretch's first
+// sample.
+struct MixTarget
+{
+    float* outLeft;
+    float* outRight;
+    const float* masterLeft;
+    const float* masterRight;
+};
+
+// A steady stretch read and mixed in one pass, without its positions, gains or values ever
+// leaving the registers: what fillSteady, interpolate and mix do one after another over its
+// samples, to the bit. It goes as far as its positions can be read directly, by whole groups
+// of lanes, and returns how many of the first samples it rendered and mixed; the caller takes
+// the rest the long way.
+using RenderSteadyFunction = int32_t (*)(const TapSource& source, const SteadyStretch& stretch,
+                                         const MixTarget& target);
+
 struct KernelSet
 {
     InterpolateFunction interpolate;
     MixFunction mix;
     ClipFunction clip;
     FillSteadyFunction fillSteady;
+    RenderSteadyFunction renderSteady;
 };
 
 // The output clip of one value, which also turns a value that is not a number into silence, so
@@ -103,19 +123,22 @@ bool avx2Available() noexcept;
 bool avx512Available() noexcept;
 
 // The portable forms, the AVX2 forms (defined only in the AVX2 translation unit) and the AVX-512
-// interpolation (only in its own).
+// interpolation and steady rendering (only in its own).
 int32_t interpolatePortable(const TapSource& source, const double* positions, int32_t count, float* left,
                             float* right, int32_t* slowIndices);
 void mixPortable(float* out, const float* value, const float* gain, const float* master, int32_t from,
                  int32_t to);
 void clipPortable(float* values, int32_t from, int32_t to);
 void fillSteadyPortable(const SteadyStretch& stretch, double* positions, float* gainsLeft, float* gainsRight);
+int32_t renderSteadyPortable(const TapSource& source, const SteadyStretch& stretch, const MixTarget& target);
 int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_t count, float* left,
                         float* right, int32_t* slowIndices);
 void mixAvx2(float* out, const float* value, const float* gain, const float* master, int32_t from,
              int32_t to);
 void clipAvx2(float* values, int32_t from, int32_t to);
 void fillSteadyAvx2(const SteadyStretch& stretch, double* positions, float* gainsLeft, float* gainsRight);
+int32_t renderSteadyAvx2(const TapSource& source, const SteadyStretch& stretch, const MixTarget& target);
 int32_t interpolateAvx512(const TapSource& source, const double* positions, int32_t count, float* left,
                           float* right, int32_t* slowIndices);
+int32_t renderSteadyAvx512(const TapSource& source, const SteadyStretch& stretch, const MixTarget& target);
 } // namespace kernels

@@ -22,6 +22,11 @@ int32_t interpolateAvx2(const TapSource& source, const double* positions, int32_
     return interpolateVector(source, positions, count, left, right, slowIndices);
 }
 
+int32_t renderSteadyAvx2(const TapSource& source, const SteadyStretch& stretch, const MixTarget& target)
+{
+    return renderSteadyVector(source, stretch, target);
+}
+
 void mixAvx2(float* out, const float* value, const float* gain, const float* master, int32_t from, int32_t to)
 {
     int32_t k = from;

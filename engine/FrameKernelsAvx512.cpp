@@ -1,7 +1,8 @@
-// The AVX-512 form of the interpolation kernel: the AVX2 form's eight lanes, compiled with the
-// AVX-512 foundation and vector-length extensions for their two-register permutes, which let a
-// lane pick its frames from a wider window of nearby words. Called only when the processor has
-// them; mixing, clipping and filling stay with the AVX2 forms. Same results to the bit.
+// The AVX-512 forms of the interpolation and steady rendering kernels: the AVX2 forms' eight
+// lanes, compiled with the AVX-512 foundation and vector-length extensions for their two-register
+// permutes, which let a lane pick its frames from a wider window of nearby words. Called only when
+// the processor has them; mixing, clipping and filling stay with the AVX2 forms. Same results to
+// the bit.
 
 #include "FrameKernels.h"
 
@@ -18,5 +19,10 @@ int32_t interpolateAvx512(const TapSource& source, const double* positions, int3
                           float* right, int32_t* slowIndices)
 {
     return interpolateVector(source, positions, count, left, right, slowIndices);
+}
+
+int32_t renderSteadyAvx512(const TapSource& source, const SteadyStretch& stretch, const MixTarget& target)
+{
+    return renderSteadyVector(source, stretch, target);
 }
 } // namespace kernels

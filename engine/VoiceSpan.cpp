@@ -3,10 +3,12 @@
 // as renderFrame does (double-precision read position, loop, envelope, glide and pitch, the voice
 // stopping and a waiting note starting) and records each sample's read position and gains; where
 // pitch and level hold still, it fills in a run of evenly spaced positions at once, each the same
-// to the bit as the running sum (EvenRun.h). The second pass interpolates the frames at those
-// positions with the block kernels and mixes them into the voice's output pair. Whatever changes
-// where frames are read from (a stop, a new note, a new streaming part) first has the frames read
-// so far interpolated from where they were. Audio thread only.
+// to the bit as the running sum (EvenRun.h), and renders and mixes as much of that run as it can
+// read directly in one pass, its positions, gains and values never stored. The second pass
+// interpolates the frames at the recorded positions with the block kernels and mixes them into
+// the voice's output pair. Whatever changes where frames are read from (a stop, a new note, a new
+// streaming part) first has the frames read so far interpolated from where they were. Audio
+// thread only.
 
 #include "EvenRun.h"
 #include "FrameKernels.h"
@@ -465,20 +467,44 @@ private:
             readStart = cursor.position;
             readStep = streamRun.step;
         }
-        const auto at = static_cast<size_t>(i);
         const int32_t stillFrom = modulation.lastPitchChange + 1;
         for (int32_t k = i; k < stillFrom && k < i + count; ++k)
             if (modulation.pitchChanging[static_cast<size_t>(k)] != 0)
                 count = k - i;
         if (count == 0)
             return i;
-        kernelSet.fillSteady({readStart, readStep, gainLeft, gainRight, count},
-                             scratch.readPosition.data() + at, scratch.gainLeft.data() + at,
-                             scratch.gainRight.data() + at);
+        const int32_t rendered = renderSteadily(i, {readStart, readStep, gainLeft, gainRight, count});
+        if (rendered < count)
+        {
+            // Every position of the run is exact, so is the one the rest starts from.
+            const auto rest = static_cast<size_t>(i + rendered);
+            kernelSet.fillSteady({readStart + static_cast<double>(rendered) * readStep, readStep, gainLeft,
+                                  gainRight, count - rendered},
+                                 scratch.readPosition.data() + rest, scratch.gainLeft.data() + rest,
+                                 scratch.gainRight.data() + rest);
+        }
         pos += static_cast<double>(count) * run.step;
         if constexpr (Frames::streams)
             cursor.position += static_cast<double>(count) * streamRun.step;
         return i + count;
+    }
+
+    // A steady stretch from sample i on, rendered and mixed in one pass as far as its frames can be
+    // read directly; returns how far that was. What came before is mixed first, so that every
+    // sample up to the stretch's end has been mixed when it returns.
+    int32_t renderSteadily(int32_t i, const kernels::SteadyStretch& stretch)
+    {
+        const kernels::TapSource source = frames.taps(stretch.start);
+        if (source.lastIndex < source.firstIndex)
+            return 0;
+        interpolateUpTo(i);
+        mixUpTo(i);
+        const int32_t at = modulation.offset + i;
+        const kernels::MixTarget target{out.channels[leftChannel] + at, out.channels[leftChannel + 1] + at,
+                                        modulation.masterLeft.data() + i, modulation.masterRight.data() + i};
+        const int32_t rendered = kernelSet.renderSteady(source, stretch, target);
+        interpolated = mixed = i + rendered;
+        return rendered;
     }
 
     // The voice's moving state is kept here while the span runs, and handed back before anything

@@ -288,6 +288,36 @@ std::vector<Case> memoryCases()
                          3600,
                          {mixedBlocks, hostBlocks, {1}}});
     }
+    // Steady stereo 16-bit voices at steps whose eight lanes span one to four registers of frames
+    // and more, on a looped sound and on one that plays to its end (where a window would reach
+    // past the frames), each kernel.
+    for (int32_t type : {interpolationLow, interpolationMid, interpolationHigh})
+        cases.push_back({"steady stereo 16-bit voices at every window size",
+                         [type](MInstrument& i)
+                         {
+                             withInterpolation(i, type);
+                             i.record.polyphony = 16;
+                         },
+                         [](MInstrument& i)
+                         {
+                             MGroup& g = *i.groups[0];
+                             addMemorySample(g, looped(tone(2, true, 6000), 40, 5990)).record.keyHigh = 63;
+                             addMemorySample(g, tone(2, true, 3000, 150.0f)).record.keyLow = 64;
+                         },
+                         notes({{39, 0, 3000},
+                                {58, 0, 3000},
+                                {60, 1, 3000},
+                                {63, 0, 3000},
+                                {64, 5, 3000},
+                                {67, 2, 3000},
+                                {72, 3, 3000},
+                                {74, 4, 3000},
+                                {79, 7, 3000},
+                                {81, 6, 3000},
+                                {85, 9, 3000},
+                                {88, 8, 3000}}),
+                         3000,
+                         {hostBlocks, mixedBlocks}});
     // Read positions that pass powers of two (where a double's grid coarsens) at steps that round,
     // ends and loop turns far into a sound, a bend in between, and a decay that settles.
     cases.push_back(
