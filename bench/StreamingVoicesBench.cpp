@@ -1,9 +1,10 @@
 // Voices streaming long samples from disk, rendered in 64-frame blocks paced against the wall
 // clock, as a host's audio thread is (PacedBlocks.h): how much of the audio thread's time they
 // take, how many blocks missed their deadline (and how many took more than half of it), how often a
-// voice reached a buffer before the streaming thread had refilled it, how fast that thread reads,
-// and the memory each voice holds. The largest case runs three times, since one quiet run says
-// little about the machine's worst: its line gives the worst run's figures beside the quietest's.
+// voice reached a buffer before the streaming thread had refilled it, how many files the refills
+// opened, how fast that thread reads, and the memory each voice holds. The largest case runs three
+// times, since one quiet run says little about the machine's worst: its line gives the worst run's
+// figures beside the quietest's.
 
 #include "BenchSupport.h"
 #include "LongSounds.h"
@@ -13,6 +14,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "files/MKeptDescriptor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +63,8 @@ struct CaseRun
 {
     bench::PacedRun paced;
     unsigned long long underruns = 0;
+    // Files the refills opened: none while every sound's descriptor stays open.
+    unsigned long long filesOpened = 0;
     double readMegabytesPerSecond = 0.0;
     VoiceMemory memory;
 };
@@ -89,7 +93,9 @@ CaseRun runOnce(int voices, const std::vector<std::string>& sounds)
     const auto render = [&]
     { instrument.renderBlock(outputs.channels(), bench::outputChannels, pacedBlockSize); };
     const auto blocks = static_cast<long>(pacedSeconds * bench::sampleRate / pacedBlockSize);
+    const uint64_t openedBefore = MKeptDescriptor::openings();
     run.paced = bench::renderPaced(pacedBlockSize, bench::sampleRate, blocks, startNotes, render);
+    run.filesOpened = MKeptDescriptor::openings() - openedBefore;
 
     const int playing = bench::playingVoices(instrument);
     if (playing != voices)
@@ -122,16 +128,17 @@ void runCase(int voices, const std::vector<std::string>& sounds)
         return;
 
     const double audioSeconds = static_cast<double>(run.paced.blocks) * pacedBlockSize / bench::sampleRate;
-    char figures[440];
-    std::snprintf(
-        figures, sizeof figures,
-        " underruns=%llu read_mb_per_second=%.1f blocks=%ld missed_deadlines=%ld render_p99_ms=%.3f "
-        "budget_ms=%.3f over_half_budget=%ld late_blocks=%ld buffer_bytes_per_voice=%.0f "
-        "shared_head_bytes_per_voice=%.0f audio_thread=%s",
-        run.underruns, run.readMegabytesPerSecond, run.paced.blocks, run.paced.missedDeadlines,
-        run.paced.renderP99Seconds * 1e3, 1e3 * pacedBlockSize / static_cast<double>(bench::sampleRate),
-        run.paced.overHalfBudget, run.paced.lateBlocks, run.memory.bufferBytes, run.memory.sharedHeadBytes,
-        run.paced.realtime ? "realtime" : "normal");
+    char figures[480];
+    std::snprintf(figures, sizeof figures,
+                  " underruns=%llu files_opened=%llu read_mb_per_second=%.1f blocks=%ld missed_deadlines=%ld "
+                  "render_p99_ms=%.3f "
+                  "budget_ms=%.3f over_half_budget=%ld late_blocks=%ld buffer_bytes_per_voice=%.0f "
+                  "shared_head_bytes_per_voice=%.0f audio_thread=%s",
+                  run.underruns, run.filesOpened, run.readMegabytesPerSecond, run.paced.blocks,
+                  run.paced.missedDeadlines, run.paced.renderP99Seconds * 1e3,
+                  1e3 * pacedBlockSize / static_cast<double>(bench::sampleRate), run.paced.overHalfBudget,
+                  run.paced.lateBlocks, run.memory.bufferBytes, run.memory.sharedHeadBytes,
+                  run.paced.realtime ? "realtime" : "normal");
     std::string line =
         bench::caseLine("streaming", voices, interpolationHigh, audioSeconds / run.paced.threadCpuSeconds) +
         figures;

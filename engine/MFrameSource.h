@@ -15,8 +15,9 @@ public:
     // Makes the frames readable for a run of reads (a WAV file is opened); false when they
     // cannot be read now.
     virtual bool beginReads() = 0;
-    // After a run of reads: a source may give back what it held open for them.
-    virtual void endReads() = 0;
+    // After a run of reads: a source may keep what it opened for them when more runs follow (the
+    // windows of a streamed sample), and gives it back when none do.
+    virtual void endReads(bool moreReadsFollow) = 0;
     // The sound's channel count as the source finds it now; a file changed on disk since the
     // sample was made may have another.
     virtual int32_t channelCount() const = 0;

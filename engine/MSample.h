@@ -12,18 +12,48 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class MInstrument;
 class MGroup;
 class MFrameSource;
 
+// An allocator whose new values are left as they are: frame arrays are read into as soon as they
+// are made, and zeroing them first would write every byte twice.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+
+    template <typename U>
+    void construct(U* place) noexcept
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Frames in memory that several samples of an instrument can play: the same sound read from the
 // same place. One of the two arrays is used, as the instrument's sixteenBit setting says.
 struct MSampleFrames
 {
-    std::vector<int16_t> frames16;
-    std::vector<float> framesFloat;
+    std::vector<int16_t, UninitialisedAllocator<int16_t>> frames16;
+    std::vector<float, UninitialisedAllocator<float>> framesFloat;
 
     size_t bytes() const { return frames16.size() * sizeof(int16_t) + framesFloat.size() * sizeof(float); }
 };
@@ -58,8 +88,11 @@ public:
     uint64_t heldFrameCount() const;
     uint64_t heldFrameBytes() const;
     // Reads bufferFrames frames from startFrame into dest (bufferFrames x channels values of the
-    // sample's kind), wrapping through the loop; returns where the following window begins.
+    // sample's kind), wrapping through the loop; returns where the following window begins. What
+    // cannot be read (the file went, or was cut short) is left as it was.
     uint64_t readWindow(uint64_t startFrame, void* dest);
+    // The same, telling whether every frame of the window was written.
+    uint64_t readWindow(uint64_t startFrame, void* dest, bool& complete);
 
     SampleRecord record{};
 

@@ -36,9 +36,10 @@ void preferHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes)
 }
 
 // Frame arrays come from sizes in files: an allocation that fails leaves the sample without frames
-// rather than ending the process.
-template <typename T>
-bool allocateZeroed(std::vector<T>& values, uint64_t frames, int32_t channels)
+// rather than ending the process. The values are zero, or left as they are for the arrays of
+// MSampleFrames, which are read into at once.
+template <typename T, typename Allocator>
+bool allocate(std::vector<T, Allocator>& values, uint64_t frames, int32_t channels)
 {
     const auto width = static_cast<uint64_t>(std::max(channels, 0));
     if (width != 0 && frames > std::numeric_limits<size_t>::max() / sizeof(T) / width)
@@ -48,7 +49,7 @@ bool allocateZeroed(std::vector<T>& values, uint64_t frames, int32_t channels)
         const auto count = static_cast<size_t>(frames * width);
         values.reserve(count);
         preferHugePages(values.data(), count * sizeof(T));
-        values.assign(count, T{});
+        values.resize(count);
     }
     catch (const std::bad_alloc&)
     {
@@ -84,16 +85,35 @@ bool MSample::readFrames(MSampleFrames& out)
         return false;
     const uint64_t n = heldFrameCount();
     const bool allocated =
-        sixteenBit ? allocateZeroed(out.frames16, n, channels) : allocateZeroed(out.framesFloat, n, channels);
+        sixteenBit ? allocate(out.frames16, n, channels) : allocate(out.framesFloat, n, channels);
     if (allocated)
     {
         void* dest = sixteenBit ? static_cast<void*>(out.frames16.data()) : out.framesFloat.data();
         if (streaming)
-            readWindow(record.start, dest);
-        else if (soundFile->channelCount() == channels)
-            soundFile->readFrames(0, n, sixteenBit, dest);
+        {
+            // A head that could not be read whole holds zeros where its reads fell short.
+            bool complete = false;
+            readWindow(record.start, dest, complete);
+            if (!complete && out.bytes() != 0)
+            {
+                std::memset(dest, 0, out.bytes());
+                readWindow(record.start, dest);
+            }
+        }
+        else
+        {
+            // What the sound does not deliver is silence.
+            const uint64_t got =
+                soundFile->channelCount() == channels ? soundFile->readFrames(0, n, sixteenBit, dest) : 0;
+            const size_t valueBytes = sixteenBit ? sizeof(int16_t) : sizeof(float);
+            const auto frameBytes = static_cast<size_t>(channels) * valueBytes;
+            const uint64_t delivered = std::min(got, n);
+            if (delivered < n)
+                std::memset(static_cast<uint8_t*>(dest) + delivered * frameBytes, 0,
+                            static_cast<size_t>(n - delivered) * frameBytes);
+        }
     }
-    soundFile->endReads();
+    soundFile->endReads(streaming);
     return allocated;
 }
 
@@ -105,12 +125,11 @@ void MSample::loadAllFrames()
     release(frames16);
     release(framesFloat);
     const uint64_t n = lengthInFrames;
-    const bool allocated =
-        sixteenBit ? allocateZeroed(frames16, n, channels) : allocateZeroed(framesFloat, n, channels);
+    const bool allocated = sixteenBit ? allocate(frames16, n, channels) : allocate(framesFloat, n, channels);
     if (allocated && soundFile->channelCount() == channels)
         soundFile->readFrames(0, n, sixteenBit,
                               sixteenBit ? static_cast<void*>(frames16.data()) : framesFloat.data());
-    soundFile->endReads();
+    soundFile->endReads(streaming);
 }
 
 void MSample::preloadHead()
@@ -121,22 +140,29 @@ void MSample::preloadHead()
     sharedFrames.reset();
     release(frames16);
     release(framesFloat);
-    const bool allocated = sixteenBit ? allocateZeroed(frames16, frames, channels)
-                                      : allocateZeroed(framesFloat, frames, channels);
+    const bool allocated =
+        sixteenBit ? allocate(frames16, frames, channels) : allocate(framesFloat, frames, channels);
     if (allocated)
         readWindow(record.start, sixteenBit ? static_cast<void*>(frames16.data()) : framesFloat.data());
-    soundFile->endReads();
+    soundFile->endReads(true);
 }
 
 uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
 {
+    bool complete = false;
+    return readWindow(startFrame, dest, complete);
+}
+
+uint64_t MSample::readWindow(uint64_t startFrame, void* dest, bool& complete)
+{
+    complete = false;
     if (soundFile == nullptr || dest == nullptr || bufferFrames <= 0 || !soundFile->beginReads())
         return startFrame;
     // dest holds frames of the width the sound had when it opened; a file changed on disk since
     // then must not write wider frames into it.
     if (soundFile->channelCount() != channels)
     {
-        soundFile->endReads();
+        soundFile->endReads(true);
         return startFrame;
     }
 
@@ -145,12 +171,17 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
     const auto frameBytes = static_cast<size_t>(width * valueBytes);
     auto* bytes = static_cast<uint8_t*>(dest);
     const auto placeAt = [&](uint64_t destFrame) { return bytes + destFrame * frameBytes; };
-    // Reads count whole frames; frames at or past the sound's end are not part of it.
+    // Reads count whole frames; frames at or past the sound's end are not part of it. Whether
+    // every read gave what the sound holds there tells whether the window was written whole.
+    complete = true;
     const auto readAt = [&](uint64_t frame, uint64_t count, void* into) -> uint64_t
     {
         if (frame >= lengthInFrames)
             return 0;
-        return soundFile->readFrames(frame, std::min(count, lengthInFrames - frame), sixteenBit, into);
+        const uint64_t wanted = std::min(count, lengthInFrames - frame);
+        const uint64_t got = soundFile->readFrames(frame, wanted, sixteenBit, into);
+        complete = complete && got == wanted;
+        return got;
     };
 
     const auto frames = static_cast<uint64_t>(bufferFrames);
@@ -171,18 +202,25 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
         const uint64_t whole = rest / loopLength;
         const uint64_t remainder = rest % loopLength;
 
-        readAt(startFrame, first, placeAt(0));
+        // Frames past the sound's end, which a loop reaching beyond it would ask for, are not
+        // written: such a window is not whole.
+        bool written = readAt(startFrame, first, placeAt(0)) == first;
         next = r.loopStart;
         if (whole == 0)
         {
             if (remainder > 0)
-                next += readAt(r.loopStart, remainder, placeAt(first));
+            {
+                const uint64_t got = readAt(r.loopStart, remainder, placeAt(first));
+                written = written && got == remainder;
+                next += got;
+            }
         }
         else
         {
             // The loop is read from the file once and repeated from memory: a short loop would
             // otherwise cost a read per pass, thousands of them per window.
             const uint64_t pass = readAt(r.loopStart, loopLength, placeAt(first));
+            written = written && pass == loopLength;
             const auto passBytes = static_cast<size_t>(pass * frameBytes);
             for (uint64_t k = 1; k < whole; ++k)
                 std::memcpy(placeAt(first + k * loopLength), placeAt(first), passBytes);
@@ -191,6 +229,7 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
                         static_cast<size_t>(tail * frameBytes));
             next += tail;
         }
+        complete = complete && written;
     }
     else
     {
@@ -210,9 +249,14 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
                 haveLast = width <= 2 && readAt(lengthInFrames - 1, 1, last) == 1;
             for (uint64_t column = soundEnds; haveLast && column < frames; ++column)
                 std::memcpy(placeAt(column), last, frameBytes);
+            complete = complete && haveLast;
+        }
+        else
+        {
+            complete = complete && got == frames;
         }
     }
 
-    soundFile->endReads();
+    soundFile->endReads(true);
     return next;
 }

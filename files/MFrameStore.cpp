@@ -1,5 +1,6 @@
 #include "MFrameStore.h"
 
+#include "engine/MFrameSource.h"
 #include "engine/MSample.h"
 
 MFrameStore::MFrameStore(int64_t allowedHeadBytes) : headBytesAllowed(allowedHeadBytes) {}
@@ -20,6 +21,9 @@ MFrameStore::Outcome MFrameStore::loadFrames(MSample& sample, const std::string&
     if (const auto found = loaded.find(key); found != loaded.end())
     {
         sample.sharedFrames = found->second;
+        // A sound held in memory is not read again: its file need not stay open.
+        if (!sample.streaming && sample.soundFile != nullptr)
+            sample.soundFile->endReads(false);
         return Outcome::loaded;
     }
 

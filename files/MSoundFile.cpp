@@ -14,9 +14,11 @@ bool MSoundFile::beginReads()
     return isOpen();
 }
 
-void MSoundFile::endReads()
+void MSoundFile::endReads(bool moreReadsFollow)
 {
     close();
+    if (!moreReadsFollow)
+        closeFile();
 }
 
 int32_t MSoundFile::channelCount() const
@@ -66,7 +68,10 @@ bool MSoundFile::writeEmbedded(MFileStream& out, int32_t bytesPerSample)
     }
 
     if (openedHere)
+    {
         close();
+        closeFile();
+    }
     return complete;
 }
 

@@ -20,13 +20,15 @@ public:
 
     // The engine's frame source: open, close, the channel count and a seek followed by a read.
     bool beginReads() override;
-    void endReads() override;
+    void endReads(bool moreReadsFollow) override;
     int32_t channelCount() const override;
     uint64_t readFrames(uint64_t frame, uint64_t count, bool sixteenBit, void* dest) override;
 
     virtual bool open(const std::string& path, MFileStream* stream, int64_t position) = 0;
     virtual void reopen() = 0;
     virtual void close() = 0;
+    // Gives back what a closed source may keep open for its next reads.
+    virtual void closeFile() {}
     // Writes the sound as one embedded entry (header and frames) of 2 or 4 bytes per sample. False
     // when the sound cannot be opened, delivers fewer frames than it says it holds, or cannot be
     // written: the entry is then not whole.

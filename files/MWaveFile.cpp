@@ -3,10 +3,12 @@
 #include "FilesConfig.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <unistd.h>
 
 namespace
 {
@@ -63,41 +65,127 @@ uint8_t* stagingBuffer()
         buffer.reset(new (std::nothrow) uint8_t[files::stagingBufferBytes]());
     return buffer.get();
 }
+
+// Reads bytes at position; fewer at the end of the file or on an error.
+size_t readAt(int fd, void* dest, size_t bytes, int64_t position)
+{
+    auto* out = static_cast<uint8_t*>(dest);
+    size_t done = 0;
+    while (done < bytes && position >= 0)
+    {
+        const ssize_t got = ::pread(fd, out + done, bytes - done, static_cast<off_t>(position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+        position += got;
+    }
+    return done;
+}
 } // namespace
+
+// The header's fields in order, read through a window of the file so that the many small reads
+// of a chunk walk cost one read of the file or a few.
+class HeaderCursor
+{
+public:
+    HeaderCursor(int descriptor, int64_t bytes) : fd(descriptor), fileSize(bytes) {}
+
+    size_t read(void* dest, size_t bytes)
+    {
+        auto* out = static_cast<uint8_t*>(dest);
+        size_t done = 0;
+        while (done < bytes)
+        {
+            if (position >= windowStart && position < windowStart + static_cast<int64_t>(windowBytes))
+            {
+                const auto offset = static_cast<size_t>(position - windowStart);
+                const size_t count = std::min(bytes - done, windowBytes - offset);
+                std::memcpy(out + done, window + offset, count);
+                done += count;
+                position += static_cast<int64_t>(count);
+                continue;
+            }
+            if (bytes - done >= sizeof window)
+            {
+                const size_t got = readAt(fd, out + done, bytes - done, position);
+                done += got;
+                position += static_cast<int64_t>(got);
+                break;
+            }
+            windowStart = position;
+            windowBytes = readAt(fd, window, sizeof window, position);
+            if (windowBytes == 0)
+                break;
+        }
+        return done;
+    }
+
+    bool seek(int64_t to)
+    {
+        if (to < 0)
+            return false;
+        position = to;
+        return true;
+    }
+
+    bool skip(int64_t bytes)
+    {
+        return bytes <= std::numeric_limits<int64_t>::max() - position && seek(position + bytes);
+    }
+
+    int64_t size() const { return fileSize; }
+
+private:
+    const int fd;
+    const int64_t fileSize;
+    int64_t position = 0;
+    uint8_t window[4096];
+    int64_t windowStart = 0;
+    size_t windowBytes = 0;
+};
 
 MWaveFile::~MWaveFile()
 {
-    close();
+    closeFile();
 }
 
 bool MWaveFile::open(const std::string& newPath, MFileStream*, int64_t)
 {
-    close();
+    closeFile();
     parsedFrom.reset();
-    if (!file.open(newPath))
+    MFileStream::Identity opened;
+    if (!descriptor.open(newPath, opened))
         return false;
     path = newPath;
+    return takeFormat(opened);
+}
 
+bool MWaveFile::takeFormat(const MFileStream::Identity& identity)
+{
     // Chunks are walked as the format's reference reader walks them, with no pad byte after an
     // odd-sized chunk other than "inst". Files that pad every odd chunk, as the RIFF rules say
     // and many editors do, lose their way in that walk; they are walked again with the padding.
+    HeaderCursor file(descriptor.fd(), identity.size);
     Format parsed;
-    if (!parse(parsed, ChunkWalk::asStored))
+    if (!parse(file, parsed, ChunkWalk::asStored))
     {
         parsed = Format{};
-        if (!file.seek(0) || !parse(parsed, ChunkWalk::riffPadding))
+        if (!file.seek(0) || !parse(file, parsed, ChunkWalk::riffPadding))
         {
-            file.close();
+            descriptor.close();
             return false;
         }
     }
     format = parsed;
-    parsedFrom = file.identity();
+    parsedFrom = identity;
+    parsedJustNow = true;
     openFlag = true;
     return true;
 }
 
-bool MWaveFile::parse(Format& f, ChunkWalk walk)
+bool MWaveFile::parse(HeaderCursor& file, Format& f, ChunkWalk walk)
 {
     uint8_t header[12] = {};
     if (file.read(header, sizeof header) != sizeof header || !idIs(header, "RIFF") ||
@@ -218,16 +306,27 @@ void MWaveFile::reopen()
     if (openFlag)
         return;
     // A streamed sample reopens its file for every refill: the layout parsed from it still holds
-    // as long as it is the same file, unchanged.
-    if (parsedFrom && file.open(path))
+    // as long as it is the same file, unchanged. The descriptor kept since the last reads is
+    // asked, or the file opened again when the limit on kept descriptors closed it.
+    if (parsedFrom)
     {
-        if (file.identity() == *parsedFrom)
+        MFileStream::Identity now;
+        if (descriptor.holdKept())
+        {
+            if (parsedJustNow || (descriptor.identity(now) && now == *parsedFrom))
+            {
+                parsedJustNow = false;
+                openFlag = true;
+                return;
+            }
+        }
+        else if (descriptor.open(path, now) && now == *parsedFrom)
         {
             openFlag = true;
             return;
         }
-        file.close();
     }
+    // Changed, or replaced by another file at the same path: parsed again from the path.
     open(path, nullptr, 0);
 }
 
@@ -235,9 +334,15 @@ void MWaveFile::close()
 {
     if (openFlag)
     {
-        file.close();
+        descriptor.release();
         openFlag = false;
     }
+}
+
+void MWaveFile::closeFile()
+{
+    descriptor.close();
+    openFlag = false;
 }
 
 void MWaveFile::seekFrame(uint64_t frame)
@@ -246,11 +351,19 @@ void MWaveFile::seekFrame(uint64_t frame)
         return;
     const auto maxFrame =
         static_cast<uint64_t>((std::numeric_limits<int64_t>::max() - format.dataStart) / format.blockAlign);
-    // A frame that no file can hold lands at the end, where reads find nothing.
+    // A frame that no file can hold lands past every end, where reads find nothing.
     if (frame > maxFrame)
-        file.seek(file.size());
+        readPosition = std::numeric_limits<int64_t>::max();
     else
-        file.seek(format.dataStart + static_cast<int64_t>(frame) * format.blockAlign);
+        readPosition = format.dataStart + static_cast<int64_t>(frame) * format.blockAlign;
+}
+
+size_t MWaveFile::readData(void* dest, size_t bytes)
+{
+    parsedJustNow = false;
+    const size_t got = readAt(descriptor.fd(), dest, bytes, readPosition);
+    readPosition += static_cast<int64_t>(got);
+    return got;
 }
 
 template <typename Sample, typename Convert>
@@ -268,7 +381,7 @@ int64_t MWaveFile::readConverted(Sample* dest, uint64_t frames, Convert convert)
     while (total < frames)
     {
         const uint64_t pass = std::min(frames - total, framesPerPass);
-        const uint64_t whole = file.read(staging, static_cast<size_t>(pass * frameBytes)) / frameBytes;
+        const uint64_t whole = readData(staging, static_cast<size_t>(pass * frameBytes)) / frameBytes;
         Sample* out = dest + total * channels;
         for (uint64_t f = 0; f < whole; ++f)
             for (uint64_t c = 0; c < channels; ++c)
@@ -299,8 +412,8 @@ int64_t MWaveFile::readFrames16(int16_t* dest, uint64_t frames)
             while (total < frames)
             {
                 const uint64_t pass = std::min(frames - total, framesPerPass);
-                const uint64_t whole = file.read(dest + total * static_cast<uint64_t>(format.channels),
-                                                 static_cast<size_t>(pass * frameBytes)) /
+                const uint64_t whole = readData(dest + total * static_cast<uint64_t>(format.channels),
+                                                static_cast<size_t>(pass * frameBytes)) /
                                        frameBytes;
                 total += whole;
                 if (whole < pass)

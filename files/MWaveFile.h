@@ -2,12 +2,14 @@
 
 // A RIFF/WAVE file on disk as a sound source: integer PCM of 8, 16, 24 or 32 bits, mono or stereo,
 // in the plain or the extensible form, with the first "smpl" loop and the root key. The header is parsed on
-// open; frames are read on demand from the "data" chunk and converted through a staging buffer owned by the
-// reading thread. Used by one thread at a time: the loading thread while its sample is created, then the
-// streaming thread; the file is open only around those reads, and a reopen walks the header again
-// only when the file has changed since it was parsed.
+// open; frames are read on demand from the "data" chunk, each read one positioned read, and converted
+// through a staging buffer owned by the reading thread. Used by one thread at a time: the loading thread
+// while its sample is created, then the streaming thread. Between runs of reads its descriptor stays
+// open as long as the process's limit on kept descriptors allows (MKeptDescriptor); a reopen walks the
+// header again only when the file has changed since it was parsed.
 
 #include "MFileStream.h"
+#include "MKeptDescriptor.h"
 #include "MSoundFile.h"
 
 #include <cstdint>
@@ -24,7 +26,10 @@ public:
 
     bool open(const std::string& path, MFileStream* stream, int64_t position) override;
     void reopen() override;
+    // Ends a run of reads; the descriptor may stay open for the next.
     void close() override;
+    // Closes the descriptor too: no more reads will come.
+    void closeFile() override;
     int64_t readFrames16(int16_t* dest, uint64_t frames) override;
     int64_t readFramesFloat(float* dest, uint64_t frames) override;
     void seekFrame(uint64_t frame) override;
@@ -67,14 +72,23 @@ private:
     };
 
     // Reads the header and walks the chunks; true when "fmt " and "data" were found and fit.
-    bool parse(Format& parsed, ChunkWalk walk);
+    static bool parse(class HeaderCursor& file, Format& parsed, ChunkWalk walk);
+    // Parses the file just opened, of this identity, and takes its format; false (and closed)
+    // when it is not a sound this reads.
+    bool takeFormat(const MFileStream::Identity& identity);
+    // Reads bytes from the current position on; fewer at the end of the file or on an error.
+    size_t readData(void* dest, size_t bytes);
     template <typename Sample, typename Convert>
     int64_t readConverted(Sample* dest, uint64_t frames, Convert convert);
 
-    MFileStream file;
+    MKeptDescriptor descriptor;
+    int64_t readPosition = 0;
     Format format;
     // The file the format was parsed from; reopening that same file, unchanged, keeps it.
     std::optional<MFileStream::Identity> parsedFrom;
+    // Set by the parse until the first frames are read: the loader's first reopen, just after
+    // the file was opened and parsed, needs no look at whether it changed.
+    bool parsedJustNow = false;
     bool openFlag = false;
     std::string path;
 };
