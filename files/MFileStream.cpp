@@ -60,6 +60,23 @@ size_t MFileStream::read(void* dest, size_t bytes)
     return std::fread(dest, 1, bytes, file);
 }
 
+std::string MFileStream::readText(size_t limit)
+{
+    std::string text;
+    if (file == nullptr)
+        return text;
+    // From the stream's buffer, byte by byte: a read past the text and a seek back would cost a
+    // system call each.
+    while (text.size() < limit)
+    {
+        const int c = getc_unlocked(file);
+        if (c == EOF || c == 0)
+            break;
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
 size_t MFileStream::write(const void* source, size_t bytes)
 {
     if (file == nullptr || bytes == 0)

@@ -29,6 +29,9 @@ public:
     // Both return the number of bytes moved; fewer than asked at the end of the file or on error.
     size_t read(void* dest, size_t bytes);
     size_t write(const void* source, size_t bytes);
+    // The bytes before the next zero byte, taking at most limit bytes and the zero after them:
+    // the next read begins after the last byte taken. Stops at the end of the file.
+    std::string readText(size_t limit);
 
     bool seek(int64_t position);
     bool skip(int64_t bytes);

@@ -45,27 +45,7 @@ public:
 
     // The bytes before a zero byte, taking at most limit bytes; the next field begins after the
     // last byte taken.
-    std::string string(size_t limit)
-    {
-        std::string text;
-        char block[4096];
-        while (text.size() < limit)
-        {
-            const size_t wanted = std::min(sizeof block, limit - text.size());
-            const size_t got = stream.read(block, wanted);
-            if (const void* zero = std::memchr(block, 0, got))
-            {
-                const auto length = static_cast<size_t>(static_cast<const char*>(zero) - block);
-                text.append(block, length);
-                stream.skip(-static_cast<int64_t>(got - length - 1));
-                break;
-            }
-            text.append(block, got);
-            if (got < wanted)
-                break;
-        }
-        return text;
-    }
+    std::string string(size_t limit) { return stream.readText(limit); }
 
     int64_t remaining() const { return fileSize - stream.position(); }
     int64_t size() const { return fileSize; }
@@ -248,9 +228,10 @@ private:
             return Result::refused;
         sample->clampPositions();
         // Reading embedded frames moves the shared stream; the next entry starts where this one ended.
-        const int64_t resumeAt = source.position();
+        const int64_t resumeAt = audioEmbedded ? source.position() : -1;
         const MFrameStore::Outcome outcome = frameStore.loadFrames(*sample, soundKey, entryPosition);
-        source.seek(resumeAt);
+        if (audioEmbedded)
+            source.seek(resumeAt);
         if (outcome == MFrameStore::Outcome::overMemoryLimit)
             return Result::refused;
         if (outcome == MFrameStore::Outcome::loaded)

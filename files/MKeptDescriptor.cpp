@@ -38,10 +38,11 @@ size_t limitFromOpenFileLimit()
 class KeptDescriptorList
 {
 public:
+    // Never destroyed: sources in objects that outlive the statics still close through it.
     static KeptDescriptorList& shared()
     {
-        static KeptDescriptorList list;
-        return list;
+        static auto* list = new KeptDescriptorList;
+        return *list;
     }
 
     void opened(MKeptDescriptor& d)
@@ -152,7 +153,7 @@ MKeptDescriptor::~MKeptDescriptor()
     close();
 }
 
-bool MKeptDescriptor::open(const std::string& path, MFileStream::Identity& identity)
+bool MKeptDescriptor::open(const std::string& path, MFileStream::Identity& opened)
 {
     close();
     if (path.empty())
@@ -170,20 +171,20 @@ bool MKeptDescriptor::open(const std::string& path, MFileStream::Identity& ident
         ::close(fd);
         return false;
     }
-    identity = identityOf(info);
+    opened = identityOf(info);
     descriptor = fd;
     KeptDescriptorList::shared().opened(*this);
     return true;
 }
 
-bool MKeptDescriptor::identity(MFileStream::Identity& identity) const
+bool MKeptDescriptor::identity(MFileStream::Identity& now) const
 {
     struct stat info
     {
     };
     if (!held || fstat(descriptor, &info) != 0)
         return false;
-    identity = identityOf(info);
+    now = identityOf(info);
     return true;
 }
 

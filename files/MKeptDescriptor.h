@@ -25,7 +25,7 @@ public:
     // Opens a regular file for reading and holds its descriptor, telling what the system knows of
     // the file; false when it cannot be opened or is no regular file. A descriptor held before is
     // closed first.
-    bool open(const std::string& path, MFileStream::Identity& identity);
+    bool open(const std::string& path, MFileStream::Identity& opened);
     // Holds the descriptor kept since the last release; false when there is none any more.
     bool holdKept();
     // Ends a run of reads: the descriptor stays open for the next one, as long as the limit allows.
@@ -34,7 +34,7 @@ public:
     void close();
 
     // What the system knows now of the file of the held descriptor; false when it cannot say.
-    bool identity(MFileStream::Identity& identity) const;
+    bool identity(MFileStream::Identity& now) const;
 
     // The descriptor while held, else -1.
     int fd() const { return held ? descriptor : -1; }

@@ -89,3 +89,34 @@ TEST(FileStream, AFifoIsNeitherAnInstrumentNorASound)
     EXPECT_EQ(delegate.prompts, 1);
     EXPECT_TRUE(instrument.groups.at(0)->samples.empty());
 }
+
+// A text field ends at its zero byte or at its limit, and the next field starts right after it.
+TEST(FileStream, ATextTakesTheBytesBeforeItsZeroAndNoMoreThanItsLimit)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        size_t limit;
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {
+        {"ends at its zero", "abc\0de\0"s, 64, "abc", "de"},
+        {"empty", "\0abc\0"s, 64, "", "abc"},
+        {"cut at the limit, the rest is the next field", "abc\0"s, 2, "ab", "c"},
+        {"ends with the file", "abc"s, 64, "abc", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.path("texts.bin");
+        ASSERT_TRUE(testfiles::writeFile(path, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())));
+        MFileStream stream;
+        ASSERT_TRUE(stream.open(path));
+        EXPECT_EQ(stream.readText(c.limit), c.first);
+        EXPECT_EQ(stream.readText(c.limit), c.second);
+    }
+}
