@@ -3,8 +3,10 @@
 // Shared pieces of the benchmark executable: a registry of cases (each source file adds its own),
 // CPU time of the rendering thread, the render loop and the start of each case's output line.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,21 @@ Measurement renderForAWhile(RenderBlock&& renderBlock, double seconds)
     } while (m.cpuSeconds < seconds);
     m.audioSeconds = static_cast<double>(blocks) * blockSize / sampleRate;
     return m;
+}
+
+// The shortest of `attempts` timings, or the first negative one, which says a measurement failed.
+template <typename Measure>
+double bestOf(int attempts, Measure&& measure)
+{
+    double fastest = std::numeric_limits<double>::max();
+    for (int i = 0; i < attempts; ++i)
+    {
+        const double seconds = measure();
+        if (seconds < 0.0)
+            return seconds;
+        fastest = std::min(fastest, seconds);
+    }
+    return fastest;
 }
 
 const char* interpolationName(int32_t interpolation);

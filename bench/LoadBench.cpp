@@ -269,20 +269,6 @@ double embeddedFloorSeconds(const Instruments& instruments, bool newMemory)
     return secondsSince(start);
 }
 
-template <typename Measure>
-double best(Measure&& measure)
-{
-    double fastest = std::numeric_limits<double>::max();
-    for (int i = 0; i < attempts; ++i)
-    {
-        const double seconds = measure();
-        if (seconds < 0.0)
-            return seconds;
-        fastest = std::min(fastest, seconds);
-    }
-    return fastest;
-}
-
 void printLoad(const char* kind, int samples, const fs::path& path, double load, double floor,
                double newMemory)
 {
@@ -367,13 +353,13 @@ void runLoadCases(const std::vector<int>&)
     }
     // The first loads warm the cache; each figure is the best of its attempts.
     printLoad("streamed", streamedSamples, instruments.streamed,
-              best([&] { return loadSeconds(instruments.streamed, streamedSamples); }),
-              best([&] { return streamedFloorSeconds(instruments, false); }),
-              best([&] { return streamedFloorSeconds(instruments, true); }));
+              bench::bestOf(attempts, [&] { return loadSeconds(instruments.streamed, streamedSamples); }),
+              bench::bestOf(attempts, [&] { return streamedFloorSeconds(instruments, false); }),
+              bench::bestOf(attempts, [&] { return streamedFloorSeconds(instruments, true); }));
     printLoad("embedded", embeddedSounds, instruments.embedded,
-              best([&] { return loadSeconds(instruments.embedded, embeddedSounds); }),
-              best([&] { return embeddedFloorSeconds(instruments, false); }),
-              best([&] { return embeddedFloorSeconds(instruments, true); }));
+              bench::bestOf(attempts, [&] { return loadSeconds(instruments.embedded, embeddedSounds); }),
+              bench::bestOf(attempts, [&] { return embeddedFloorSeconds(instruments, false); }),
+              bench::bestOf(attempts, [&] { return embeddedFloorSeconds(instruments, true); }));
     playWhileLoading(instruments);
 }
 

@@ -179,20 +179,6 @@ double vrqSeconds(const fs::path& vrqPath)
     return loadedWhole(loaded, *instrument, vrqPath.string(), {}) ? seconds : -1.0;
 }
 
-template <typename Measure>
-double best(Measure&& measure)
-{
-    double fastest = std::numeric_limits<double>::max();
-    for (int i = 0; i < attempts; ++i)
-    {
-        const double seconds = measure();
-        if (seconds < 0.0)
-            return seconds;
-        fastest = std::min(fastest, seconds);
-    }
-    return fastest;
-}
-
 void runSfzLoadCases(const std::vector<int>&)
 {
     const BenchFolder folder;
@@ -204,9 +190,9 @@ void runSfzLoadCases(const std::vector<int>&)
         return;
     }
     // The first attempts warm the cache.
-    const double pack = best([&] { return packSeconds(sfzPath, vrqPath); });
-    const double vrq = best([&] { return vrqSeconds(vrqPath); });
-    const double sfz = best([&] { return sfzSeconds(sfzPath); });
+    const double pack = bench::bestOf(attempts, [&] { return packSeconds(sfzPath, vrqPath); });
+    const double vrq = bench::bestOf(attempts, [&] { return vrqSeconds(vrqPath); });
+    const double sfz = bench::bestOf(attempts, [&] { return sfzSeconds(sfzPath); });
     if (pack < 0.0 || vrq < 0.0 || sfz < 0.0)
     {
         bench::printLine("bench sfz_load: a variant did not load (see above)");
