@@ -65,9 +65,10 @@ Section: sound
 Priority: optional
 Description: sample-player instrument plug-in (VST3, LV2, VST 2.4)
  Vornel plays instruments made of samples, its own and SFZ files, with their
- key and velocity maps, envelopes, loops and their own player face. The package holds the plug-ins,
- a demo instrument in each plug-in's instrument library, and the tools that
- make (vornel-pack), play (vornel-render) and brand (vornel-brand) instruments.
+ key and velocity maps, envelopes, loops and their own player face. The
+ package holds the plug-ins, a demo instrument in each plug-in's instrument
+ library, and the tools that make (vornel-pack), play (vornel-render) and
+ brand (vornel-brand) instruments.
 CONTROL
 (cd "$root" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | sort -z | xargs -0 md5sum > DEBIAN/md5sums)
 find "$root" -type d -exec chmod 0755 {} +
