@@ -65,6 +65,20 @@ void release(std::vector<T>& values)
     values.clear();
     values.shrink_to_fit();
 }
+
+// Writes the frame at `from` again over the `count` frames after it. A short sound leaves tens of
+// thousands of frames of a head to fill; the repeated span doubles with each copy, so that takes a
+// few copies rather than one per frame.
+void repeatFrame(uint8_t* from, size_t frameBytes, uint64_t count)
+{
+    const auto total = static_cast<size_t>((count + 1) * frameBytes);
+    for (size_t done = frameBytes; done < total;)
+    {
+        const size_t part = std::min(done, total - done);
+        std::memcpy(from + done, from, part);
+        done += part;
+    }
+}
 } // namespace
 
 uint64_t MSample::heldFrameCount() const
@@ -241,14 +255,21 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest, bool& complete)
         const uint64_t soundEnds = startFrame < lengthInFrames ? lengthInFrames - startFrame : 0;
         if (soundEnds < frames && lengthInFrames > 0)
         {
-            uint8_t last[2 * sizeof(float)] = {};
             bool haveLast = got == soundEnds && got > 0;
             if (haveLast)
-                std::memcpy(last, placeAt(got - 1), frameBytes);
+            {
+                repeatFrame(placeAt(got - 1), frameBytes, frames - soundEnds);
+            }
             else
+            {
+                uint8_t last[2 * sizeof(float)] = {};
                 haveLast = width <= 2 && readAt(lengthInFrames - 1, 1, last) == 1;
-            for (uint64_t column = soundEnds; haveLast && column < frames; ++column)
-                std::memcpy(placeAt(column), last, frameBytes);
+                if (haveLast)
+                {
+                    std::memcpy(placeAt(soundEnds), last, frameBytes);
+                    repeatFrame(placeAt(soundEnds), frameBytes, frames - soundEnds - 1);
+                }
+            }
             complete = complete && haveLast;
         }
         else

@@ -226,6 +226,47 @@ TEST(SampleFrames, AWindowPastTheSoundsEndHoldsItsLastFrameWhateverTheBufferHeld
     }
 }
 
+// The same for each frame layout, for windows that run a few frames or thousands past the end, and
+// for a window that starts past it.
+TEST(SampleFrames, EveryFramePastTheSoundsEndIsItsLastFrameInEveryLayout)
+{
+    struct LayoutCase
+    {
+        int channels;
+        bool sixteenBit;
+        int32_t bufferFrames;
+        uint64_t startFrame;
+    };
+    const LayoutCase cases[] = {
+        {1, true, 64, 128},   {2, true, 64, 128},  {1, false, 1000, 128}, {2, false, 4099, 0},
+        {2, true, 4099, 139}, {1, true, 333, 200}, {2, false, 77, 300},
+    };
+    for (const LayoutCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, 16-bit " << c.sixteenBit << ", "
+                                        << c.bufferFrames << " frames from " << c.startFrame);
+        SampleFixture f(true, c.bufferFrames, c.sixteenBit);
+        const auto s = f.sample(f.wav(testfiles::rampAudio(140, c.channels)));
+        ASSERT_TRUE(s->loaded);
+
+        const auto values = static_cast<size_t>(c.bufferFrames * c.channels);
+        std::vector<int16_t> window16(values, untouched);
+        std::vector<float> windowFloat(values, -2.0f);
+        EXPECT_EQ(s->readWindow(c.startFrame, c.sixteenBit ? static_cast<void*>(window16.data())
+                                                           : static_cast<void*>(windowFloat.data())),
+                  std::max<uint64_t>(c.startFrame, 140));
+        for (size_t column = 0; column < static_cast<size_t>(c.bufferFrames); ++column)
+            for (int channel = 0; channel < c.channels; ++channel)
+            {
+                const uint64_t frame = std::min<uint64_t>(c.startFrame + column, 139);
+                const size_t at = column * static_cast<size_t>(c.channels) + static_cast<size_t>(channel);
+                const int32_t got =
+                    c.sixteenBit ? window16[at] : static_cast<int32_t>(windowFloat[at] * 32768.0f);
+                ASSERT_EQ(got, rampValue(frame, channel)) << "column " << column << ", channel " << channel;
+            }
+    }
+}
+
 TEST(SampleFrames, AFileChangedToMoreChannelsIsNotReadIntoANarrowerWindow)
 {
     SampleFixture f(true, 50);
