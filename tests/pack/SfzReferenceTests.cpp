@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr int rate = 44100;
 constexpr int firstNoteTick = 960; // the reference loads its samples during the first second
-constexpr int referenceAttempts = 4;
+constexpr int referenceAttempts = 12;
 
 // Within these a note plays as the reference plays it.
 constexpr double levelToleranceDb = 1.5;
@@ -210,14 +210,36 @@ size_t measuredFrames(Material material)
     return measuredFrom(material) + (material == Material::tone ? rate / 4 : rate / 10);
 }
 
+bool silentSlice(const Stereo& sound, size_t at, size_t count)
+{
+    return decibels((energy(sound.left, at, count) + energy(sound.right, at, count)) /
+                    static_cast<double>(count)) < -100.0;
+}
+
 // Whether no 5 ms of the frames from start on is silent.
 bool soundsThroughout(const Stereo& sound, size_t start, size_t count)
 {
     constexpr size_t slice = rate / 200;
     for (size_t at = start; at + slice <= start + count; at += slice)
-        if (decibels((energy(sound.left, at, slice) + energy(sound.right, at, slice)) / slice) < -100.0)
+        if (silentSlice(sound, at, slice))
             return false;
     return true;
+}
+
+// Whether the frames from start on sound and, once they do, no 5 ms of them is silent: samples
+// may begin with a little silence, a note cut short never sounds again.
+bool soundsOnceStarted(const Stereo& sound, size_t start, size_t count)
+{
+    constexpr size_t slice = rate / 200;
+    bool started = false;
+    for (size_t at = start; at + slice <= start + count; at += slice)
+    {
+        const bool silent = silentSlice(sound, at, slice);
+        if (started && silent)
+            return false;
+        started = started || !silent;
+    }
+    return started;
 }
 
 // How well our hit from oursStart on sounds like the reference's from referenceStart on, on the
@@ -278,9 +300,10 @@ protected:
             setenv("DISPLAY", ":none", 1);
     }
 
-    // Both renders of sfz playing notes; the reference rendered again while it left a note silent.
+    // Both renders of sfz playing notes, and for each note whether the reference was seen to play it
+    // whole.
     bool render(const std::string& sfz, const std::vector<packtest::Note>& notes, Material material,
-                Stereo& reference, Stereo& ours)
+                Stereo& reference, Stereo& ours, std::vector<bool>& referenceWhole)
     {
         std::vector<packtest::Note> played = notes;
         const packtest::Note& last = notes.back();
@@ -299,10 +322,21 @@ protected:
         EXPECT_EQ(rendered.exitCode, 0) << rendered.output;
         ours = readStereo(oursPath);
 
-        // It loads samples in the background and now and then renders a note, or a stretch of
-        // one, before its audio is there: each note is taken from a render in which it sounds
-        // wherever it is measured.
-        std::vector<bool> heard(notes.size(), false);
+        // The reference streams the part of a sample beyond what it loaded ahead in the background,
+        // and on a busy machine its render now and then runs past what has arrived: the note, or
+        // many notes of that render at once, stop after their first part and stay silent. It only
+        // ever loses sound that way, and renders that keep up agree to the frame, so each note is
+        // taken from the render in which it is loudest where it is measured. Rendering stops once
+        // every note's loudest render sounds throughout, or, for a sample that begins with silence,
+        // sounds on once started and another render played it alike.
+        struct Best
+        {
+            double energy = -1.0;
+            bool repeated = false;
+        };
+        std::vector<Best> best(notes.size());
+        referenceWhole.assign(notes.size(), false);
+        const size_t measured = measuredFrames(material);
         for (int attempt = 0; attempt < referenceAttempts; ++attempt)
         {
             const std::string path = folder.path("reference" + std::to_string(attempt) + ".wav");
@@ -312,16 +346,17 @@ protected:
             const Stereo attemptSound = readStereo(path);
             if (attempt == 0)
                 reference = attemptSound;
-            bool allHeard = true;
+            bool allWhole = true;
             for (size_t n = 0; n < notes.size(); ++n)
             {
                 const size_t start = frameOf(notes[n].start);
                 const size_t end =
                     n + 1 < notes.size() ? frameOf(notes[n + 1].start) : attemptSound.left.size();
-                const bool sounds = soundsThroughout(attemptSound, start, measuredFrames(material));
-                if (!heard[n] && sounds)
+                const double loudness =
+                    energy(attemptSound.left, start, measured) + energy(attemptSound.right, start, measured);
+                if (loudness > best[n].energy * (1.0 + 1e-6))
                 {
-                    heard[n] = true;
+                    best[n] = {loudness, false};
                     for (size_t i = start;
                          i < end && i < attemptSound.left.size() && i < reference.left.size(); ++i)
                     {
@@ -329,9 +364,15 @@ protected:
                         reference.right[i] = attemptSound.right[i];
                     }
                 }
-                allHeard = allHeard && heard[n];
+                else if (loudness >= best[n].energy * (1.0 - 1e-6))
+                {
+                    best[n].repeated = true;
+                }
+                referenceWhole[n] = soundsThroughout(reference, start, measured) ||
+                                    (best[n].repeated && soundsOnceStarted(reference, start, measured));
+                allWhole = allWhole && referenceWhole[n];
             }
-            if (allHeard)
+            if (allWhole)
                 break;
         }
         return !reference.left.empty() && !ours.left.empty();
@@ -340,6 +381,11 @@ protected:
     TempFolder folder;
     const std::string sfizz = onPath("sfizz_render");
 };
+
+// Where a note fails with this, the reference, not ours, is the likely cause.
+const std::string notWholeInAnyRender = "the reference did not play this note whole in any of " +
+                                        std::to_string(referenceAttempts) +
+                                        " renders; it was compared with the loudest";
 
 // A tone of the samples' own rate, mono or stereo, long enough for every note.
 bool writeTone(const std::string& path, double frequency, int channels)
@@ -412,11 +458,14 @@ TEST_F(SfzReference, SmallFilesPlayAsTheReferencePlaysThem)
             notes.push_back({key, firstNoteTick + static_cast<int>(notes.size()) * 480, 384, velocity});
         Stereo reference;
         Stereo ours;
-        ASSERT_TRUE(render(sfz, notes, Material::tone, reference, ours));
-        for (const packtest::Note& note : notes)
+        std::vector<bool> referenceWhole;
+        ASSERT_TRUE(render(sfz, notes, Material::tone, reference, ours, referenceWhole));
+        for (size_t n = 0; n < notes.size(); ++n)
         {
+            const packtest::Note& note = notes[n];
             const Comparison got = compareNote(reference, ours, frameOf(note.start), Material::tone);
             SCOPED_TRACE("key " + std::to_string(note.key) + " velocity " + std::to_string(note.velocity));
+            SCOPED_TRACE(referenceWhole[n] ? "the reference played it whole" : notWholeInAnyRender);
             EXPECT_FALSE(got.referenceSilent);
             EXPECT_NEAR(got.levelDb, 0.0, levelToleranceDb);
             EXPECT_NEAR(got.panDb, 0.0, panToleranceDb);
@@ -444,12 +493,15 @@ TEST_F(SfzReference, BodyPercussionPlaysAsTheReferencePlaysIt)
                 {key, firstNoteTick + static_cast<int>(notes.size()) * 1920, 288, round % 2 == 0 ? 40 : 100});
     Stereo reference;
     Stereo ours;
-    ASSERT_TRUE(render(sfz, notes, Material::percussion, reference, ours));
-    for (const packtest::Note& note : notes)
+    std::vector<bool> referenceWhole;
+    ASSERT_TRUE(render(sfz, notes, Material::percussion, reference, ours, referenceWhole));
+    for (size_t n = 0; n < notes.size(); ++n)
     {
+        const packtest::Note& note = notes[n];
         const Comparison got = compareNote(reference, ours, frameOf(note.start), Material::percussion);
         SCOPED_TRACE("key " + std::to_string(note.key) + " velocity " + std::to_string(note.velocity) +
                      " at tick " + std::to_string(note.start));
+        SCOPED_TRACE(referenceWhole[n] ? "the reference played it whole" : notWholeInAnyRender);
         EXPECT_FALSE(got.referenceSilent);
         EXPECT_GE(got.correlation, sameSoundCorrelation) << "another sample than the reference's";
         // The takes of some hits are alike enough to pass the above for each other; the right
