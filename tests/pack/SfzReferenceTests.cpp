@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 constexpr int rate = 44100;
 constexpr int firstNoteTick = 960; // the reference loads its samples during the first second
 constexpr int referenceAttempts = 12;
+// The reference's render runs far ahead of real time and its loading has to keep up: in blocks
+// this small it renders several times slower and falls behind far less often on a busy machine,
+// with the same sound.
+constexpr int referenceBlockFrames = 16;
 
 // Within these a note plays as the reference plays it.
 constexpr double levelToleranceDb = 1.5;
@@ -340,8 +344,9 @@ protected:
         for (int attempt = 0; attempt < referenceAttempts; ++attempt)
         {
             const std::string path = folder.path("reference" + std::to_string(attempt) + ".wav");
-            const packtest::RunResult run = packtest::run(
-                sfizz, {"--sfz", sfz, "--midi", midi, "--wav", path, "-s", std::to_string(rate)});
+            const packtest::RunResult run =
+                packtest::run(sfizz, {"--sfz", sfz, "--midi", midi, "--wav", path, "-s", std::to_string(rate),
+                                      "-b", std::to_string(referenceBlockFrames)});
             EXPECT_EQ(run.exitCode, 0) << run.output;
             const Stereo attemptSound = readStereo(path);
             if (attempt == 0)
