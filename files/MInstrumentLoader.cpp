@@ -7,6 +7,7 @@
 
 #include "FilesConfig.h"
 #include "InstrumentFile.h"
+#include "InstrumentFill.h"
 #include "MEmbeddedSoundFile.h"
 #include "MFileStream.h"
 #include "MFrameStore.h"
@@ -68,12 +69,7 @@ bool hasMagic(MFileStream& stream)
 class GroupsReader
 {
 public:
-    enum class Result
-    {
-        done,
-        stopped, // loadProgress asked to stop
-        refused, // the file is damaged, or its samples need more memory than is allowed
-    };
+    using Result = FillOutcome;
 
     GroupsReader(MInstrument& owner, std::shared_ptr<MFileStream> stream, const std::string& path,
                  bool embedded)
@@ -93,14 +89,9 @@ public:
         {
             MGroup& group = *instrument.addGroup(in.string(files::stringLimit));
             const Result result = readGroup(group, g, groupCount);
-            // Samples go in without their lookup, which is built once per group, also for a group
-            // whose reading was stopped.
-            group.rebuildLookup();
-            instrument.sampleFrameBytes = frameStore.bytesHeld();
+            finishGroup(instrument, group, frameStore.bytesHeld(), result == Result::done);
             if (result != Result::done)
                 return result;
-            for (auto& sample : group.samples)
-                sample->updateDerived();
         }
         return Result::done;
     }
@@ -277,73 +268,29 @@ bool loadInstrumentFile(MInstrument& instrument, const std::string& path)
     uint8_t audioEmbeddedByte = 1; // a file that ends before it counts as embedded
     source.read(&audioEmbeddedByte, 1);
     const bool audioEmbedded = audioEmbeddedByte != 0;
-    std::string newName = in.string(files::stringLimit);
-    std::string newVendor = in.string(files::stringLimit);
-    InstrumentRecord stored{};
-    if (!in.fixed(stored) || !instrumentSettingsFit(stored))
+    InstrumentHeader header;
+    header.name = in.string(files::stringLimit);
+    header.vendor = in.string(files::stringLimit);
+    if (!in.fixed(header.stored) || !instrumentSettingsFit(header.stored))
         return false;
-    std::string newExtraText = in.string(files::stringLimit);
+    header.extraText = in.string(files::stringLimit);
     const int32_t imageSize = in.int32();
     if (imageSize < 0 || imageSize > in.remaining())
         return false;
-    std::vector<uint8_t> image(static_cast<size_t>(imageSize));
-    if (imageSize > 0 && source.read(image.data(), image.size()) != image.size())
+    header.faceImage.resize(static_cast<size_t>(imageSize));
+    if (imageSize > 0 &&
+        source.read(header.faceImage.data(), header.faceImage.size()) != header.faceImage.size())
         return false;
-    std::string newLayoutXml = in.string(files::layoutXmlLimit);
+    header.layoutXml = in.string(files::layoutXmlLimit);
 
     // A list the player does not use. Strings past the end of the file are all empty: stop there.
     const int32_t listCount = in.int32();
     for (int32_t i = 0; i < listCount && in.remaining() > 0; ++i)
         in.string(files::stringLimit);
 
-    // Take the header over. The swaps leave the previous texts in the locals, for a refusal below.
-    const InstrumentRecord previousRecord = instrument.record;
-    instrument.name.swap(newName);
-    instrument.vendor.swap(newVendor);
-    instrument.layoutXml.swap(newLayoutXml);
-    instrument.extraText.swap(newExtraText);
-    instrument.faceImageSize = imageSize;
-    instrument.faceImage.swap(image);
-    InstrumentRecord& record = instrument.record;
-    record = stored;
-    record.streamBufferFrames = record.storedStreamBufferFrames;
-    record.sixteenBit = record.storedSixteenBit;
-    record.diskStreaming = record.storedDiskStreaming;
-    record.polyphony = record.storedPolyphony;
-
-    // A damaged file leaves the instrument as a refused version does: cleared, with the texts,
-    // settings and voices it had. Voices are rebuilt only once the groups have been read, so they
-    // need no restoring.
-    const auto refuse = [&]
-    {
-        instrument.clear();
-        instrument.name.swap(newName);
-        instrument.vendor.swap(newVendor);
-        instrument.layoutXml.swap(newLayoutXml);
-        record = previousRecord;
-        return false;
-    };
-
-    switch (GroupsReader(instrument, std::move(stream), path, audioEmbedded).readGroups())
-    {
-    case GroupsReader::Result::refused:
-        return refuse();
-    case GroupsReader::Result::stopped:
-        // The groups and samples read so far stay; voices are built for them, nothing is activated.
-        instrument.buildVoices();
-        return false;
-    case GroupsReader::Result::done:
-        break;
-    }
-
-    instrument.buildVoices();
-    if (!instrument.groups.empty())
-    {
-        instrument.activateGroup(instrument.groups.front().get());
-        instrument.currentGroup = instrument.groups.front().get();
-    }
-    instrument.applySettings();
-    return true;
+    const auto readGroups = [&]
+    { return GroupsReader(instrument, std::move(stream), path, audioEmbedded).readGroups(); };
+    return fillInstrument(instrument, std::move(header), readGroups) == FillOutcome::done;
 }
 
 void peekInstrumentText(const std::string& path, std::string& out, bool wantVendor)

@@ -7,6 +7,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "files/FilesConfig.h"
+#include "files/InstrumentFill.h"
 #include "files/MFrameStore.h"
 #include "files/MSoundFile.h"
 #include "files/RecordChecks.h"
@@ -25,23 +26,7 @@ bool fitsString(const std::string& text, size_t limit)
     return text.size() < limit && text.find('\0') == std::string::npos;
 }
 
-// The settings the player puts into effect: the stored twins.
-InstrumentRecord recordInEffect(const InstrumentRecord& stored)
-{
-    InstrumentRecord record = stored;
-    record.streamBufferFrames = record.storedStreamBufferFrames;
-    record.sixteenBit = record.storedSixteenBit;
-    record.diskStreaming = record.storedDiskStreaming;
-    record.polyphony = record.storedPolyphony;
-    return record;
-}
-
-enum class Outcome
-{
-    done,
-    stopped,
-    refused,
-};
+using Outcome = FillOutcome;
 
 // Adds the description's samples to the instrument's groups, sharing the frames of samples that
 // play the same sound from the same place, as the instrument-file reader does.
@@ -70,13 +55,9 @@ public:
                     static_cast<float>(g) / groupCount;
                 outcome = addSample(group, entry.samples[s], fraction);
             }
-            // Samples go in without their lookup, which is built once per group.
-            group.rebuildLookup();
-            instrument.sampleFrameBytes = frameStore.bytesHeld();
+            finishGroup(instrument, group, frameStore.bytesHeld(), outcome == Outcome::done);
             if (outcome != Outcome::done)
                 return outcome;
-            for (auto& sample : group.samples)
-                sample->updateDerived();
         }
         return Outcome::done;
     }
@@ -170,9 +151,8 @@ bool buildInstrument(MInstrument& instrument, const InstrumentDescription& descr
 {
     if (!descriptionPlayable(description, error))
         return false;
-    const InstrumentRecord record = recordInEffect(description.record);
     // The voices' buffers alone may already take what streaming is allowed.
-    if (instrument.streamingMemoryLimit < storedVoiceBufferBytes(record))
+    if (instrument.streamingMemoryLimit < storedVoiceBufferBytes(description.record))
     {
         error = "the instrument's voices need more memory than is allowed";
         return false;
@@ -180,45 +160,20 @@ bool buildInstrument(MInstrument& instrument, const InstrumentDescription& descr
 
     instrument.clear();
     instrument.resetControllers();
-    const InstrumentRecord previousRecord = instrument.record;
-    std::string previousName = description.name;
-    std::string previousVendor = description.vendor;
-    std::string previousLayout = description.layoutXml;
-    instrument.name.swap(previousName);
-    instrument.vendor.swap(previousVendor);
-    instrument.layoutXml.swap(previousLayout);
-    instrument.extraText = description.extraText;
-    instrument.faceImage = description.faceImage;
-    instrument.faceImageSize = static_cast<int32_t>(description.faceImage.size());
-    instrument.record = record;
-
-    switch (GroupsBuilder(instrument, description).build())
+    InstrumentHeader header{description.name,      description.vendor,    description.extraText,
+                            description.layoutXml, description.faceImage, description.record};
+    const auto addGroups = [&] { return GroupsBuilder(instrument, description).build(); };
+    switch (fillInstrument(instrument, std::move(header), addGroups))
     {
     case Outcome::refused:
-        // As a refused instrument file leaves it: cleared, with the texts and settings it had.
-        instrument.clear();
-        instrument.name.swap(previousName);
-        instrument.vendor.swap(previousVendor);
-        instrument.layoutXml.swap(previousLayout);
-        instrument.record = previousRecord;
         error = "the instrument's samples need more memory than is allowed";
         return false;
     case Outcome::stopped:
-        // The groups and samples built so far stay; voices are built for them, nothing is activated.
-        instrument.buildVoices();
         error.clear();
         return false;
     case Outcome::done:
         break;
     }
-
-    instrument.buildVoices();
-    if (!instrument.groups.empty())
-    {
-        instrument.activateGroup(instrument.groups.front().get());
-        instrument.currentGroup = instrument.groups.front().get();
-    }
-    instrument.applySettings();
     return true;
 }
 
