@@ -117,8 +117,8 @@ enum class KernelChoice
 // For tests: render with the portable or the AVX2 kernels even on a processor that has more. Not
 // thread-safe; call it while nothing renders.
 void chooseKernels(KernelChoice choice) noexcept;
-// Whether the AVX2 kernels can run on this processor, and the AVX-512 interpolation (foundation
-// and vector-length extensions).
+// Whether the AVX2 kernels can run on this processor, and the AVX-512 interpolation (foundation,
+// vector-length and byte-and-word extensions).
 bool avx2Available() noexcept;
 bool avx512Available() noexcept;
 
