@@ -15,6 +15,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "files/MKeptDescriptor.h"
+#include "files/MRefillBatch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +66,9 @@ struct CaseRun
     unsigned long long underruns = 0;
     // Files the refills opened: none while every sound's descriptor stays open.
     unsigned long long filesOpened = 0;
+    // Reads the refills gathered into passes, and the calls into the kernel that sent them.
+    unsigned long long batchedReads = 0;
+    unsigned long long batchSends = 0;
     double readMegabytesPerSecond = 0.0;
     VoiceMemory memory;
 };
@@ -94,8 +98,12 @@ CaseRun runOnce(int voices, const std::vector<std::string>& sounds)
     { instrument.renderBlock(outputs.channels(), bench::outputChannels, pacedBlockSize); };
     const auto blocks = static_cast<long>(pacedSeconds * bench::sampleRate / pacedBlockSize);
     const uint64_t openedBefore = MKeptDescriptor::openings();
+    const uint64_t batchedBefore = MRefillBatch::readsSent();
+    const uint64_t sendsBefore = MRefillBatch::sends();
     run.paced = bench::renderPaced(pacedBlockSize, bench::sampleRate, blocks, startNotes, render);
     run.filesOpened = MKeptDescriptor::openings() - openedBefore;
+    run.batchedReads = MRefillBatch::readsSent() - batchedBefore;
+    run.batchSends = MRefillBatch::sends() - sendsBefore;
 
     const int playing = bench::playingVoices(instrument);
     if (playing != voices)
@@ -128,17 +136,19 @@ void runCase(int voices, const std::vector<std::string>& sounds)
         return;
 
     const double audioSeconds = static_cast<double>(run.paced.blocks) * pacedBlockSize / bench::sampleRate;
-    char figures[480];
-    std::snprintf(figures, sizeof figures,
-                  " underruns=%llu files_opened=%llu read_mb_per_second=%.1f blocks=%ld missed_deadlines=%ld "
-                  "render_p99_ms=%.3f "
-                  "budget_ms=%.3f over_half_budget=%ld late_blocks=%ld buffer_bytes_per_voice=%.0f "
-                  "shared_head_bytes_per_voice=%.0f audio_thread=%s",
-                  run.underruns, run.filesOpened, run.readMegabytesPerSecond, run.paced.blocks,
-                  run.paced.missedDeadlines, run.paced.renderP99Seconds * 1e3,
-                  1e3 * pacedBlockSize / static_cast<double>(bench::sampleRate), run.paced.overHalfBudget,
-                  run.paced.lateBlocks, run.memory.bufferBytes, run.memory.sharedHeadBytes,
-                  run.paced.realtime ? "realtime" : "normal");
+    char figures[560];
+    std::snprintf(
+        figures, sizeof figures,
+        " underruns=%llu files_opened=%llu batched_reads=%llu batch_sends=%llu read_mb_per_second=%.1f "
+        "blocks=%ld missed_deadlines=%ld "
+        "render_p99_ms=%.3f "
+        "budget_ms=%.3f over_half_budget=%ld late_blocks=%ld buffer_bytes_per_voice=%.0f "
+        "shared_head_bytes_per_voice=%.0f audio_thread=%s",
+        run.underruns, run.filesOpened, run.batchedReads, run.batchSends, run.readMegabytesPerSecond,
+        run.paced.blocks, run.paced.missedDeadlines, run.paced.renderP99Seconds * 1e3,
+        1e3 * pacedBlockSize / static_cast<double>(bench::sampleRate), run.paced.overHalfBudget,
+        run.paced.lateBlocks, run.memory.bufferBytes, run.memory.sharedHeadBytes,
+        run.paced.realtime ? "realtime" : "normal");
     std::string line =
         bench::caseLine("streaming", voices, interpolationHigh, audioSeconds / run.paced.threadCpuSeconds) +
         figures;

@@ -1,7 +1,9 @@
 #include "MDSVoice.h"
 
 #include "EngineConfig.h"
+#include "ExpectedWindow.h"
 #include "FrameKernels.h"
+#include "MFrameSource.h"
 #include "MInstrument.h"
 #include "MSample.h"
 #include "MStreamingThread.h"
@@ -113,6 +115,30 @@ void MDSVoice::serviceQueued()
     // Requests made while the voice was queued already did not queue it again.
     if (serviceWanted() && !queuedForRefill.exchange(true, std::memory_order_seq_cst))
         instrument.queueRefill(this);
+}
+
+MFrameSource* MDSVoice::expectRefill()
+{
+    MSample* s = nullptr;
+    uint64_t filePos = 0;
+    int32_t fill = -1;
+    if (startRequested.load(std::memory_order_seq_cst))
+    {
+        s = requestedSample.load(std::memory_order_relaxed);
+        filePos = requestedFilePos.load(std::memory_order_relaxed);
+    }
+    else if (streamActive.load(std::memory_order_acquire) && pendingReads.load(std::memory_order_acquire) > 0)
+    {
+        s = streamSample.load(std::memory_order_relaxed);
+        filePos = nextFilePos.load(std::memory_order_relaxed);
+        fill = fillIndex.load(std::memory_order_relaxed);
+    }
+    if (s == nullptr || s->bufferFrames != capacityFrames || s->sixteenBit != sixteenBitBuffers)
+        return nullptr;
+    filePos = expectWindowReads(*s, filePos);
+    if (fill == -1)
+        expectWindowReads(*s, filePos);
+    return s->soundFile.get();
 }
 
 bool MDSVoice::serviceWanted() const

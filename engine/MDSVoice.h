@@ -18,6 +18,8 @@
 #include <mutex>
 #include <vector>
 
+class MFrameSource;
+
 class MDSVoice : public MVoice
 {
 public:
@@ -56,6 +58,11 @@ public:
     // Streaming thread, for a voice taken from the instrument's refill queue: services it, and
     // queues it again while it still asks for a refill.
     void serviceQueued();
+    // Streaming thread, before the pass services the voice: tells the frame source of its sample
+    // what the refill it asks for will read (MFrameSource::expectFrames), and returns that source,
+    // or nullptr when it asks for none. The audio thread may change its request meanwhile: the
+    // refill then reads what it must all the same, only not from what the source fetched.
+    MFrameSource* expectRefill();
 
     // Frames in each stream buffer, fixed when the voice was built.
     int32_t bufferCapacityFrames() const { return capacityFrames; }

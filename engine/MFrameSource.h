@@ -25,4 +25,11 @@ public:
     // 16-bit integers when sixteenBit is set, floats otherwise. Returns the number of whole frames
     // read, fewer at the sound's end or when the read fails.
     virtual uint64_t readFrames(uint64_t frame, uint64_t count, bool sixteenBit, void* dest) = 0;
+
+    // Streaming thread, before a pass reads: frames that a readFrames of the pass will ask for. A
+    // source may fetch them now, together with those that other sources expect, and serve those
+    // reads from what it fetched; whatever it was not told of, or could not fetch, it reads as ever.
+    virtual void expectFrames(uint64_t /*frame*/, uint64_t /*count*/) {}
+    // The pass is over: what was expected and not read is let go.
+    virtual void dropExpectedFrames() {}
 };

@@ -1,6 +1,7 @@
 #include "MInstrument.h"
 
 #include "MDSVoice.h"
+#include "MFrameSource.h"
 #include "MGroup.h"
 #include "MSample.h"
 #include "MStreamingThread.h"
@@ -9,6 +10,7 @@
 #include "SharedTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -222,8 +224,27 @@ void MInstrument::serviceStreams()
     // streaming voices still playing after the record stopped asking for them.
     if (suspended.load())
         return;
-    while (MDSVoice* voice = refillQueue.pop())
-        voice->serviceQueued();
+    // The voices waiting are taken a few dozen at a time: each refill first tells its sound what
+    // it will read, so that the sounds read all of it together, and then reads. A voice that still
+    // asks for a refill after its own comes again in the next round.
+    constexpr size_t voicesPerRound = 64;
+    std::array<MDSVoice*, voicesPerRound> round{};
+    std::array<MFrameSource*, voicesPerRound> told{};
+    for (;;)
+    {
+        size_t count = 0;
+        while (count < voicesPerRound && (round[count] = refillQueue.pop()) != nullptr)
+            ++count;
+        if (count == 0)
+            break;
+        for (size_t i = 0; i < count; ++i)
+            told[i] = round[i]->expectRefill();
+        for (size_t i = 0; i < count; ++i)
+            round[i]->serviceQueued();
+        for (size_t i = 0; i < count; ++i)
+            if (told[i] != nullptr)
+                told[i]->dropExpectedFrames();
+    }
 }
 
 void MInstrument::queueRefill(MDSVoice* voice) noexcept

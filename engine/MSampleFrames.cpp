@@ -5,6 +5,7 @@
 
 #include "MSample.h"
 
+#include "ExpectedWindow.h"
 #include "MFrameSource.h"
 
 #include <algorithm>
@@ -161,6 +162,68 @@ void MSample::preloadHead()
     soundFile->endReads(true);
 }
 
+namespace
+{
+// How a window runs: from where, and, when it runs past the end of the loop, how many frames it
+// reads before, how many whole passes of the loop follow and how many frames after them.
+struct WindowShape
+{
+    uint64_t start = 0;
+    bool wraps = false;
+    uint64_t first = 0;
+    uint64_t loopLength = 0;
+    uint64_t whole = 0;
+    uint64_t remainder = 0;
+};
+
+WindowShape windowShape(const MSample& s, uint64_t startFrame)
+{
+    const auto frames = static_cast<uint64_t>(s.bufferFrames);
+    const SampleRecord& r = s.record;
+    const bool looping = r.loopMode >= loopModeLoop && r.loopEnd > r.loopStart;
+    WindowShape w;
+    // A window of a looping sound that starts at (or past) the loop's end starts where the loop
+    // has taken the voice: the previous window ended exactly at loopEnd.
+    w.start = looping && startFrame >= r.loopEnd
+                  ? r.loopStart + (startFrame - r.loopEnd) % (r.loopEnd - r.loopStart)
+                  : startFrame;
+    // Only a window that runs past the end of a loop of at least one frame wraps.
+    w.wraps = looping && r.loopEnd - w.start < frames;
+    if (w.wraps)
+    {
+        w.first = r.loopEnd - w.start;
+        w.loopLength = r.loopEnd - r.loopStart;
+        w.whole = (frames - w.first) / w.loopLength;
+        w.remainder = (frames - w.first) % w.loopLength;
+    }
+    return w;
+}
+} // namespace
+
+uint64_t expectWindowReads(const MSample& s, uint64_t startFrame)
+{
+    if (s.soundFile == nullptr || s.bufferFrames <= 0)
+        return startFrame;
+    // The reads readWindow makes when every one gives what it asks for.
+    const auto expect = [&](uint64_t frame, uint64_t count) -> uint64_t
+    {
+        if (frame >= s.lengthInFrames)
+            return 0;
+        const uint64_t wanted = std::min(count, s.lengthInFrames - frame);
+        if (wanted > 0)
+            s.soundFile->expectFrames(frame, wanted);
+        return wanted;
+    };
+    const WindowShape w = windowShape(s, startFrame);
+    if (!w.wraps)
+        return w.start + expect(w.start, static_cast<uint64_t>(s.bufferFrames));
+    expect(w.start, w.first);
+    const uint64_t loopStart = s.record.loopStart;
+    if (w.whole == 0)
+        return loopStart + (w.remainder > 0 ? expect(loopStart, w.remainder) : 0);
+    return loopStart + std::min(w.remainder, expect(loopStart, w.loopLength));
+}
+
 uint64_t MSample::readWindow(uint64_t startFrame, void* dest)
 {
     bool complete = false;
@@ -200,21 +263,15 @@ uint64_t MSample::readWindow(uint64_t startFrame, void* dest, bool& complete)
 
     const auto frames = static_cast<uint64_t>(bufferFrames);
     const SampleRecord& r = record;
-    const bool looping = r.loopMode >= loopModeLoop && r.loopEnd > r.loopStart;
-    // A window of a looping sound that starts at (or past) the loop's end starts where the loop
-    // has taken the voice: the previous window ended exactly at loopEnd.
-    if (looping && startFrame >= r.loopEnd)
-        startFrame = r.loopStart + (startFrame - r.loopEnd) % (r.loopEnd - r.loopStart);
+    const WindowShape shape = windowShape(*this, startFrame);
+    startFrame = shape.start;
     uint64_t next = 0;
-    // Only a window that runs past the end of a loop of at least one frame wraps.
-    const bool wraps = looping && r.loopEnd - startFrame < frames;
-    if (wraps)
+    if (shape.wraps)
     {
-        const uint64_t first = r.loopEnd - startFrame;
-        const uint64_t rest = frames - first;
-        const uint64_t loopLength = r.loopEnd - r.loopStart;
-        const uint64_t whole = rest / loopLength;
-        const uint64_t remainder = rest % loopLength;
+        const uint64_t first = shape.first;
+        const uint64_t loopLength = shape.loopLength;
+        const uint64_t whole = shape.whole;
+        const uint64_t remainder = shape.remainder;
 
         // Frames past the sound's end, which a loop reaching beyond it would ask for, are not
         // written: such a window is not whole.

@@ -171,6 +171,9 @@ bool MKeptDescriptor::open(const std::string& path, MFileStream::Identity& opene
         ::close(fd);
         return false;
     }
+    // Reads of a regular file never block, but the io_uring that reads the refills takes the flag
+    // as a wish never to wait for the disk, and would fail every read of frames not yet in memory.
+    fcntl(fd, F_SETFL, 0);
     opened = identityOf(info);
     descriptor = fd;
     KeptDescriptorList::shared().opened(*this);

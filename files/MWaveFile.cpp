@@ -313,7 +313,7 @@ void MWaveFile::reopen()
         MFileStream::Identity now;
         if (descriptor.holdKept())
         {
-            if (parsedJustNow || (descriptor.identity(now) && now == *parsedFrom))
+            if (parsedJustNow || unchangedSinceParsed())
             {
                 parsedJustNow = false;
                 openFlag = true;
@@ -330,12 +330,26 @@ void MWaveFile::reopen()
     open(path, nullptr, 0);
 }
 
+bool MWaveFile::unchangedSinceParsed() const
+{
+    auto& batch = MRefillBatch::forThisThread();
+    if (batch.holds(expected))
+    {
+        for (const MRefillBatch::Read* r = batch.first(expected); r != nullptr; r = batch.next(*r))
+            if (r->looked)
+                return r->file == *parsedFrom;
+    }
+    MFileStream::Identity now;
+    return descriptor.identity(now) && now == *parsedFrom;
+}
+
 void MWaveFile::close()
 {
     if (openFlag)
     {
         descriptor.release();
         openFlag = false;
+        heldForExpected = false;
     }
 }
 
@@ -343,6 +357,65 @@ void MWaveFile::closeFile()
 {
     descriptor.close();
     openFlag = false;
+    expected = {};
+    heldForExpected = false;
+}
+
+void MWaveFile::expectFrames(uint64_t frame, uint64_t count)
+{
+    if (openFlag || !parsedFrom || count == 0)
+        return;
+    const auto frameBytes = static_cast<uint64_t>(format.blockAlign);
+    const auto maxBytes = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - format.dataStart);
+    if (frame > maxBytes / frameBytes || count > (maxBytes - frame * frameBytes) / frameBytes ||
+        count * frameBytes > std::numeric_limits<size_t>::max())
+        return;
+    auto& batch = MRefillBatch::forThisThread();
+    const bool gatheredBefore = batch.holds(expected);
+    if (!descriptor.isHeld())
+    {
+        if (!descriptor.holdKept())
+            return; // closed by the limit: the refill opens the file again
+        heldForExpected = true;
+    }
+    const auto offset = format.dataStart + static_cast<int64_t>(frame * frameBytes);
+    if (!batch.gather(descriptor.fd(), offset, static_cast<size_t>(count * frameBytes), expected) &&
+        !gatheredBefore && heldForExpected)
+    {
+        descriptor.release();
+        heldForExpected = false;
+    }
+}
+
+void MWaveFile::dropExpectedFrames()
+{
+    auto& batch = MRefillBatch::forThisThread();
+    // The descriptor may close once it is let go: reads still waiting for it are done first.
+    if (batch.holds(expected))
+        batch.send();
+    expected = {};
+    if (heldForExpected && !openFlag)
+        descriptor.release();
+    heldForExpected = false;
+}
+
+bool MWaveFile::readExpected(void* dest, size_t bytes) const
+{
+    if (expected.first < 0 || !parsedFrom)
+        return false;
+    auto& batch = MRefillBatch::forThisThread();
+    for (const MRefillBatch::Read* r = batch.first(expected); r != nullptr; r = batch.next(*r))
+    {
+        if (!r->looked || r->got < 0 || r->file != *parsedFrom || readPosition < r->offset)
+            continue;
+        const auto from = static_cast<uint64_t>(readPosition - r->offset);
+        if (from <= static_cast<uint64_t>(r->got) && bytes <= static_cast<uint64_t>(r->got) - from)
+        {
+            std::memcpy(dest, r->data + from, bytes);
+            return true;
+        }
+    }
+    return false;
 }
 
 void MWaveFile::seekFrame(uint64_t frame)
@@ -361,7 +434,7 @@ void MWaveFile::seekFrame(uint64_t frame)
 size_t MWaveFile::readData(void* dest, size_t bytes)
 {
     parsedJustNow = false;
-    const size_t got = readAt(descriptor.fd(), dest, bytes, readPosition);
+    const size_t got = readExpected(dest, bytes) ? bytes : readAt(descriptor.fd(), dest, bytes, readPosition);
     readPosition += static_cast<int64_t>(got);
     return got;
 }

@@ -6,10 +6,12 @@
 // through a staging buffer owned by the reading thread. Used by one thread at a time: the loading thread
 // while its sample is created, then the streaming thread. Between runs of reads its descriptor stays
 // open as long as the process's limit on kept descriptors allows (MKeptDescriptor); a reopen walks the
-// header again only when the file has changed since it was parsed.
+// header again only when the file has changed since it was parsed. The streaming thread's refills
+// gather their reads in its MRefillBatch, which reads them together with those of other files.
 
 #include "MFileStream.h"
 #include "MKeptDescriptor.h"
+#include "MRefillBatch.h"
 #include "MSoundFile.h"
 
 #include <cstdint>
@@ -33,6 +35,8 @@ public:
     int64_t readFrames16(int16_t* dest, uint64_t frames) override;
     int64_t readFramesFloat(float* dest, uint64_t frames) override;
     void seekFrame(uint64_t frame) override;
+    void expectFrames(uint64_t frame, uint64_t count) override;
+    void dropExpectedFrames() override;
     bool isOpen() const override { return openFlag; }
     int32_t getSampleRate() const override { return format.sampleRate; }
     int32_t getNumChannels() const override { return format.channels; }
@@ -78,6 +82,11 @@ private:
     bool takeFormat(const MFileStream::Identity& identity);
     // Reads bytes from the current position on; fewer at the end of the file or on an error.
     size_t readData(void* dest, size_t bytes);
+    // Whether the file is the one the format was parsed from, as the batch saw it when it read
+    // what this expected, or else as the system says now.
+    bool unchangedSinceParsed() const;
+    // The same bytes from what the batch read for this, when it read them all from that file.
+    bool readExpected(void* dest, size_t bytes) const;
     template <typename Sample, typename Convert>
     int64_t readConverted(Sample* dest, uint64_t frames, Convert convert);
 
@@ -89,6 +98,10 @@ private:
     // Set by the parse until the first frames are read: the loader's first reopen, just after
     // the file was opened and parsed, needs no look at whether it changed.
     bool parsedJustNow = false;
+    // The reads expected of this pass, and whether the descriptor is held for them: it must stay
+    // open until the batch has read them.
+    MRefillBatch::Ticket expected;
+    bool heldForExpected = false;
     bool openFlag = false;
     std::string path;
 };

@@ -18,6 +18,7 @@ run_packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev
   libjpeg-dev libpng-dev
   libsndfile1-dev  # the player and vornel-pack read the sample formats of SFZ libraries with it
+  liburing-dev  # streamed samples read the refills of a pass together through io_uring
 )
 
 test_packages=(

@@ -5,6 +5,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "engine/MStreamingThread.h"
+#include "files/MRefillBatch.h"
 #include "files/SampleSound.h"
 #include "tools/pack/WavWriter.h"
 
@@ -410,28 +411,36 @@ TEST(StreamingVoice, ManyVoicesGetEveryRefillTheyAskForOnceAndPlayAsFromMemory)
 }
 
 // A streamed sound rewritten on disk while it plays: the refills after the change read the file
-// as it now is, not through the layout of the one parsed before.
+// as it now is, not through the layout of the one parsed before. The streaming thread sees the
+// change through the io_uring with which it reads a pass's refills, or, where there is none, on
+// its own.
 TEST(StreamingVoice, RefillsFollowAFileRewrittenInAnotherFormatWhileItPlays)
 {
-    TempFolder folder;
-    StreamingFixture f(1000);
-    const std::string path = writeRampWav(folder, 9000);
-    MSample& sample = f.load(path);
-    ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
-    auto out = f.play(1500);
+    for (const bool ring : {true, false})
+    {
+        SCOPED_TRACE(ring ? "through the io_uring" : "without it");
+        MRefillBatch::allowRing(ring);
+        TempFolder folder;
+        StreamingFixture f(1000);
+        const std::string path = writeRampWav(folder, 9000);
+        MSample& sample = f.load(path);
+        ASSERT_TRUE(f.voice().startNote(&sample, 60, 100, 0));
+        auto out = f.play(1500);
 
-    // The same ramp in 24-bit frames: three bytes a value where there were two.
-    pack::WavAudio audio;
-    audio.channels = 1;
-    audio.bitsPerSample = 24;
-    for (int i = 0; i < 9000; ++i)
-        audio.samples.push_back((i % valueRange) * 256);
-    ASSERT_TRUE(pack::writeWav(path, audio));
+        // The same ramp in 24-bit frames: three bytes a value where there were two.
+        pack::WavAudio audio;
+        audio.channels = 1;
+        audio.bitsPerSample = 24;
+        for (int i = 0; i < 9000; ++i)
+            audio.samples.push_back((i % valueRange) * 256);
+        ASSERT_TRUE(pack::writeWav(path, audio));
 
-    const auto rest = f.play(4000);
-    out.insert(out.end(), rest.begin(), rest.end());
-    for (int i = 0; i < 5500; ++i)
-        ASSERT_EQ(out[static_cast<size_t>(i)], rampValue(i)) << "frame " << i;
+        const auto rest = f.play(4000);
+        out.insert(out.end(), rest.begin(), rest.end());
+        MRefillBatch::allowRing(true);
+        for (int i = 0; i < 5500; ++i)
+            ASSERT_EQ(out[static_cast<size_t>(i)], rampValue(i)) << "frame " << i;
+    }
 }
 
 TEST(StreamingThread, IsSharedByAllInstrumentsAndStopsWithTheLast)

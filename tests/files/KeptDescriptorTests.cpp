@@ -1,18 +1,26 @@
+#include "engine/ExpectedWindow.h"
+#include "engine/MFrameSource.h"
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "files/InstrumentFile.h"
 #include "files/MKeptDescriptor.h"
+#include "files/MRefillBatch.h"
 #include "files/SampleSound.h"
 
 #include "support/FileBuilders.h"
+#include "support/SystemCallCount.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testfiles::rampValue;
@@ -61,7 +69,70 @@ struct StreamedSounds
         samples.at(i)->readWindow(frame, values.data());
         return values;
     }
+
+    // The windows from frame on of the samples listed, read as a streaming pass reads them: every
+    // refill first says what it will read, then each reads, and the pass lets go of the rest.
+    std::vector<std::vector<int16_t>> pass(const std::vector<size_t>& which, uint64_t frame)
+    {
+        for (size_t i : which)
+            expectWindowReads(*samples.at(i), frame);
+        std::vector<std::vector<int16_t>> windows;
+        for (size_t i : which)
+            windows.push_back(window(i, frame));
+        for (size_t i : which)
+            samples.at(i)->soundFile->dropExpectedFrames();
+        return windows;
+    }
 };
+
+// A refill read alone, or in a streaming pass that reads its refills together through the
+// io_uring, or in one without the ring, as where the kernel gives none.
+enum class Reading
+{
+    alone,
+    inPass,
+    inPassWithoutRing,
+};
+
+const char* nameOf(Reading reading)
+{
+    switch (reading)
+    {
+    case Reading::alone:
+        return "read alone";
+    case Reading::inPass:
+        return "read in a pass";
+    case Reading::inPassWithoutRing:
+        return "read in a pass without the io_uring";
+    }
+    return "";
+}
+
+// Every case of a table, read every way.
+template <typename Case, size_t count>
+std::vector<std::pair<Case, Reading>> readEveryWay(const Case (&cases)[count])
+{
+    std::vector<std::pair<Case, Reading>> all;
+    for (const Reading reading : {Reading::alone, Reading::inPass, Reading::inPassWithoutRing})
+        for (const Case& c : cases)
+            all.emplace_back(c, reading);
+    return all;
+}
+
+// Turns the ring off for one case where its reading asks for that.
+struct RingForTest
+{
+    explicit RingForTest(Reading reading) { MRefillBatch::allowRing(reading != Reading::inPassWithoutRing); }
+    ~RingForTest() { MRefillBatch::allowRing(true); }
+    RingForTest(const RingForTest&) = delete;
+    RingForTest& operator=(const RingForTest&) = delete;
+};
+
+// The window of sample i from frame on, read alone or in a pass of its own.
+std::vector<int16_t> windowBy(Reading reading, StreamedSounds& sounds, size_t i, uint64_t frame)
+{
+    return reading == Reading::alone ? sounds.window(i, frame) : sounds.pass({i}, frame).at(0);
+}
 
 std::vector<int16_t> rampFrom(uint64_t frame)
 {
@@ -91,9 +162,11 @@ TEST(KeptDescriptors, RefillsOpenNothingUntilTheLimitClosesTheLeastRecentlyRead)
         {"three of four kept", 3, 4, 4},
         {"one of one kept", 1, 1, 0},
     };
-    for (const Case& c : cases)
+    for (const auto& [c, reading] : readEveryWay(cases))
     {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(nameOf(reading));
+        RingForTest ring(reading);
         const size_t before = MKeptDescriptor::openCount();
         {
             LimitForTest limit(c.limit);
@@ -105,7 +178,7 @@ TEST(KeptDescriptors, RefillsOpenNothingUntilTheLimitClosesTheLeastRecentlyRead)
                 for (size_t i = 0; i < sounds.samples.size(); ++i)
                 {
                     const uint64_t frame = 100 * static_cast<uint64_t>(round) + 7 * i;
-                    ASSERT_EQ(sounds.window(i, frame), rampFrom(frame)) << "sample " << i;
+                    ASSERT_EQ(windowBy(reading, sounds, i, frame), rampFrom(frame)) << "sample " << i;
                 }
                 EXPECT_EQ(MKeptDescriptor::openings() - openings, c.openingsPerRound) << "round " << round;
                 EXPECT_LE(MKeptDescriptor::openCount() - before, c.limit);
@@ -134,9 +207,11 @@ TEST(KeptDescriptors, AFileRemovedOrCutShortAfterLoadingFailsCleanly)
         {"cut short, kept open", false, true, false},
         {"cut short, closed by the limit", false, false, false},
     };
-    for (const Case& c : cases)
+    for (const auto& [c, reading] : readEveryWay(cases))
     {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(nameOf(reading));
+        RingForTest ring(reading);
         LimitForTest limit(1);
         StreamedSounds sounds(2);
         ASSERT_EQ(sounds.window(0, 10), rampFrom(10));
@@ -153,7 +228,7 @@ TEST(KeptDescriptors, AFileRemovedOrCutShortAfterLoadingFailsCleanly)
             fs::resize_file(sounds.paths[0], soundFrames, error);
         ASSERT_FALSE(error);
 
-        const std::vector<int16_t> window = sounds.window(0, 2000);
+        const std::vector<int16_t> window = windowBy(reading, sounds, 0, 2000);
         EXPECT_EQ(window, c.read ? rampFrom(2000) : std::vector<int16_t>(windowFrames, untouched));
     }
 }
@@ -186,5 +261,82 @@ TEST(KeptDescriptors, AnInstrumentKeepsOneDescriptorPerStreamedSoundUntilUnloade
         EXPECT_EQ(MKeptDescriptor::openCount() - before, streaming ? sounds.size() : 0u);
         instrument->clear();
         EXPECT_EQ(MKeptDescriptor::openCount(), before);
+    }
+}
+
+// A pass of refills, each a look at whether its file changed and a read, makes one system call
+// in all through the io_uring, where each refill alone makes two of its own; without the ring
+// the pass reads as each refill alone does. The frames are the same every way.
+TEST(KeptDescriptors, APassOfRefillsCallsTheKernelOnceThroughTheRing)
+{
+    constexpr size_t samples = 8;
+    constexpr uint64_t passes = 2;
+    const uint64_t refills = samples * passes;
+    struct Case
+    {
+        Reading reading;
+        // The files' frames are on the disk only, not in memory: the ring waits for the disk.
+        bool fromDisk;
+        SystemCallCounts expected;
+    };
+    const Case cases[] = {
+        {Reading::alone, false, {refills, refills, 0, 0}},
+        {Reading::inPass, false, {0, 0, 0, passes}},
+        {Reading::inPass, true, {0, 0, 0, passes}},
+        {Reading::inPassWithoutRing, false, {refills, refills, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(nameOf(c.reading));
+        SCOPED_TRACE(c.fromDisk ? "from the disk" : "from memory");
+        RingForTest ring(c.reading);
+        StreamedSounds sounds(static_cast<int>(samples));
+        std::vector<size_t> all;
+        for (size_t i = 0; i < samples; ++i)
+            all.push_back(i);
+        // A first pass after loading: every file has been read since it was parsed, and is
+        // looked at again by each refill after.
+        ASSERT_EQ(sounds.pass(all, 0).size(), samples);
+        if (c.fromDisk)
+        {
+            // Where the system keeps files in memory only, this changes nothing.
+            for (const std::string& path : sounds.paths)
+            {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                fsync(fd);
+                posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(fd);
+            }
+        }
+
+        std::vector<std::vector<int16_t>> windows;
+        const auto counted = countSystemCalls(
+            [&]
+            {
+                for (uint64_t p = 0; p < passes; ++p)
+                {
+                    const uint64_t frame = 1000 + 234 * p;
+                    if (c.reading == Reading::alone)
+                    {
+                        for (size_t i : all)
+                            windows.push_back(sounds.window(i, frame));
+                    }
+                    else
+                    {
+                        const auto read = sounds.pass(all, frame);
+                        windows.insert(windows.end(), read.begin(), read.end());
+                    }
+                }
+            });
+        if (!counted)
+            GTEST_SKIP() << "the kernel lets this process watch none of its system calls";
+        ASSERT_EQ(windows.size(), refills);
+        for (size_t w = 0; w < windows.size(); ++w)
+            EXPECT_EQ(windows[w], rampFrom(1000 + 234 * (w / samples))) << "refill " << w;
+        EXPECT_EQ(counted->reads, c.expected.reads);
+        EXPECT_EQ(counted->looks, c.expected.looks);
+        EXPECT_EQ(counted->opens, c.expected.opens);
+        EXPECT_EQ(counted->rings, c.expected.rings);
     }
 }
