@@ -269,6 +269,11 @@ const MRefillBatch::Read* MRefillBatch::next(const Read& read) const
     return read.nextOfSource >= 0 ? &reads[static_cast<size_t>(read.nextOfSource)] : nullptr;
 }
 
+bool MRefillBatch::hasRing() const
+{
+    return ring->usable;
+}
+
 void MRefillBatch::allowRing(bool allowed)
 {
     ringAllowed.store(allowed, std::memory_order_relaxed);

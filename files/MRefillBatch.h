@@ -63,6 +63,9 @@ public:
     // Whether the ticket leads to reads of the gathering under way.
     bool holds(const Ticket& ticket) const;
 
+    // Whether the kernel gave this batch an io_uring: without one it takes no reads.
+    bool hasRing() const;
+
     // For tests: false makes every batch take no reads, as where the kernel has no io_uring
     // (true again uses the ring a thread has); how many times batches have called the kernel to
     // send their reads, and how many reads those carried.

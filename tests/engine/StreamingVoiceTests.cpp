@@ -342,6 +342,7 @@ TEST(StreamingVoice, ManyVoicesGetEveryRefillTheyAskForOnceAndPlayAsFromMemory)
         std::vector<float> out;
         uint64_t underruns = 0;
         uint64_t bytesRead = 0;
+        uint64_t batchedReads = 0;
         std::vector<int64_t> framesPlayed;
     };
     const auto render = [&](bool streams)
@@ -369,6 +370,7 @@ TEST(StreamingVoice, ManyVoicesGetEveryRefillTheyAskForOnceAndPlayAsFromMemory)
         std::vector<float> left(blockSize);
         std::vector<float> right(blockSize);
         float* channels[] = {left.data(), right.data()};
+        const uint64_t batchedBefore = MRefillBatch::readsSent();
         for (int b = 0; b < blocks; ++b)
         {
             if (b < voices / 2)
@@ -392,6 +394,7 @@ TEST(StreamingVoice, ManyVoicesGetEveryRefillTheyAskForOnceAndPlayAsFromMemory)
         }
         result.underruns = instrument.streamUnderruns.load();
         result.bytesRead = instrument.streamBytesRead.load();
+        result.batchedReads = MRefillBatch::readsSent() - batchedBefore;
         instrument.setSuspended(true);
         return result;
     };
@@ -408,6 +411,10 @@ TEST(StreamingVoice, ManyVoicesGetEveryRefillTheyAskForOnceAndPlayAsFromMemory)
     for (int64_t frames : fromDisk.framesPlayed)
         windows += 2 + static_cast<uint64_t>(std::max<int64_t>(frames / blockSize - 1, 0));
     EXPECT_EQ(fromDisk.bytesRead, windows * blockSize * sizeof(int16_t));
+    // The streaming thread's passes read their refills together wherever the kernel gives an
+    // io_uring.
+    if (MRefillBatch::forThisThread().hasRing())
+        EXPECT_GT(fromDisk.batchedReads, 0u);
 }
 
 // A streamed sound rewritten on disk while it plays: the refills after the change read the file

@@ -269,6 +269,8 @@ TEST(KeptDescriptors, AnInstrumentKeepsOneDescriptorPerStreamedSoundUntilUnloade
 // the pass reads as each refill alone does. The frames are the same every way.
 TEST(KeptDescriptors, APassOfRefillsCallsTheKernelOnceThroughTheRing)
 {
+    if (!MRefillBatch::forThisThread().hasRing())
+        GTEST_SKIP() << "the kernel gives this process no io_uring";
     constexpr size_t samples = 8;
     constexpr uint64_t passes = 2;
     const uint64_t refills = samples * passes;
