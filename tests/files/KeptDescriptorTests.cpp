@@ -233,6 +233,27 @@ TEST(KeptDescriptors, AFileRemovedOrCutShortAfterLoadingFailsCleanly)
     }
 }
 
+// A refill that said what it would read and then read nothing (its voice stopped, or started
+// another note, meanwhile) leaves its descriptor to the limit like any other once the pass is over.
+TEST(KeptDescriptors, ReadsExpectedButNeverMadeLeaveTheDescriptorToTheLimit)
+{
+    for (const Reading reading : {Reading::inPass, Reading::inPassWithoutRing})
+    {
+        SCOPED_TRACE(nameOf(reading));
+        RingForTest ring(reading);
+        const size_t before = MKeptDescriptor::openCount();
+        LimitForTest limit(1);
+        StreamedSounds sounds(2);
+        ASSERT_EQ(sounds.window(0, 10), rampFrom(10));
+        expectWindowReads(*sounds.samples[0], 20);
+        sounds.samples[0]->soundFile->dropExpectedFrames();
+
+        EXPECT_EQ(sounds.window(1, 10), rampFrom(10));
+        EXPECT_EQ(MKeptDescriptor::openCount() - before, 1u) << "the first sample's file is closed";
+        EXPECT_EQ(sounds.window(0, 20), rampFrom(20));
+    }
+}
+
 // Unloading an instrument closes the descriptors of its streamed samples; samples held in memory
 // keep none once loaded.
 TEST(KeptDescriptors, AnInstrumentKeepsOneDescriptorPerStreamedSoundUntilUnloaded)
