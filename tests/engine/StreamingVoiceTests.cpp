@@ -414,7 +414,9 @@ TEST(StreamingVoice, ManyVoicesGetEveryRefillTheyAskForOnceAndPlayAsFromMemory)
     // The streaming thread's passes read their refills together wherever the kernel gives an
     // io_uring.
     if (MRefillBatch::forThisThread().hasRing())
+    {
         EXPECT_GT(fromDisk.batchedReads, 0u);
+    }
 }
 
 // A streamed sound rewritten on disk while it plays: the refills after the change read the file
