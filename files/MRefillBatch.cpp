@@ -74,12 +74,12 @@ struct MRefillBatch::Ring
 
     // Sends the reads and waits for all of them; false when the ring failed, which then takes no
     // more reads: what it may still be doing writes only into blocks that stay with the batch.
-    bool run(std::vector<Read>& reads)
+    bool run(std::vector<Read>& gathered)
     {
         static const char noPath[] = "";
-        for (size_t i = 0; i < reads.size(); ++i)
+        for (size_t i = 0; i < gathered.size(); ++i)
         {
-            Read& r = reads[i];
+            Read& r = gathered[i];
             io_uring_sqe* look = io_uring_get_sqe(&ring);
             io_uring_sqe* read = io_uring_get_sqe(&ring);
             if (look == nullptr || read == nullptr)
@@ -92,7 +92,7 @@ struct MRefillBatch::Ring
                                static_cast<uint64_t>(r.offset));
             io_uring_sqe_set_data64(read, 2 * i + 1);
         }
-        const auto expected = static_cast<unsigned>(2 * reads.size());
+        const auto expected = static_cast<unsigned>(2 * gathered.size());
         int submitted = 0;
         do
         {
@@ -101,7 +101,7 @@ struct MRefillBatch::Ring
         } while (submitted == -EINTR);
         if (submitted < 0)
             return fail();
-        readsSentCount.fetch_add(reads.size(), std::memory_order_relaxed);
+        readsSentCount.fetch_add(gathered.size(), std::memory_order_relaxed);
         // Every entry taken ends in one completion, a cancelled one too. Entries the kernel did
         // not take stay behind, and the ring with them.
         const bool whole = static_cast<unsigned>(submitted) == expected;
@@ -124,9 +124,9 @@ struct MRefillBatch::Ring
             const uint64_t which = io_uring_cqe_get_data64(done);
             const int result = done->res;
             io_uring_cqe_seen(&ring, done);
-            if (which / 2 >= reads.size())
+            if (which / 2 >= gathered.size())
                 continue;
-            Read& r = reads[which / 2];
+            Read& r = gathered[which / 2];
             if (which % 2 == 0)
             {
                 r.looked = result == 0;
