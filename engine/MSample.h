@@ -84,6 +84,12 @@ public:
     // streams) into frames, allocated here; false when the sound cannot be opened or the memory
     // cannot be had. Loading thread.
     bool readFrames(MSampleFrames& frames);
+    // readFrames in two steps, so that a load can read on another thread: prepareFrames opens the
+    // sound for reads and allocates, on the loading thread, and fails as readFrames does;
+    // fillFrames then reads into what it allocated and ends the reads, on any one thread, while
+    // nothing else uses the sample's sound or reads its record.
+    bool prepareFrames(MSampleFrames& frames);
+    void fillFrames(MSampleFrames& frames);
     // Frames and bytes that readFrames would hold.
     uint64_t heldFrameCount() const;
     uint64_t heldFrameBytes() const;

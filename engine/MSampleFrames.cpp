@@ -1,7 +1,7 @@
 // Loading a sample's frames into memory from its frame source: the whole sound, or the head of a
 // sample that streams from disk, whose later windows readWindow reads in playing order.
-// loadAllFrames, preloadHead and readFrames run on the loading thread; readWindow on the
-// streaming thread too, never at the same time for one sample.
+// loadAllFrames, preloadHead and readFrames run on the loading thread, fillFrames on a thread the
+// loader reads on; readWindow on the streaming thread too, never at the same time for one sample.
 
 #include "MSample.h"
 
@@ -95,41 +95,53 @@ uint64_t MSample::heldFrameBytes() const
 
 bool MSample::readFrames(MSampleFrames& out)
 {
+    if (!prepareFrames(out))
+        return false;
+    fillFrames(out);
+    return true;
+}
+
+bool MSample::prepareFrames(MSampleFrames& out)
+{
     out = {};
     if (soundFile == nullptr || !soundFile->beginReads())
         return false;
     const uint64_t n = heldFrameCount();
     const bool allocated =
         sixteenBit ? allocate(out.frames16, n, channels) : allocate(out.framesFloat, n, channels);
-    if (allocated)
+    if (!allocated)
+        soundFile->endReads(streaming);
+    return allocated;
+}
+
+void MSample::fillFrames(MSampleFrames& out)
+{
+    void* dest = sixteenBit ? static_cast<void*>(out.frames16.data()) : out.framesFloat.data();
+    if (streaming)
     {
-        void* dest = sixteenBit ? static_cast<void*>(out.frames16.data()) : out.framesFloat.data();
-        if (streaming)
+        // A head that could not be read whole holds zeros where its reads fell short.
+        bool complete = false;
+        readWindow(record.start, dest, complete);
+        if (!complete && out.bytes() != 0)
         {
-            // A head that could not be read whole holds zeros where its reads fell short.
-            bool complete = false;
-            readWindow(record.start, dest, complete);
-            if (!complete && out.bytes() != 0)
-            {
-                std::memset(dest, 0, out.bytes());
-                readWindow(record.start, dest);
-            }
-        }
-        else
-        {
-            // What the sound does not deliver is silence.
-            const uint64_t got =
-                soundFile->channelCount() == channels ? soundFile->readFrames(0, n, sixteenBit, dest) : 0;
-            const size_t valueBytes = sixteenBit ? sizeof(int16_t) : sizeof(float);
-            const auto frameBytes = static_cast<size_t>(channels) * valueBytes;
-            const uint64_t delivered = std::min(got, n);
-            if (delivered < n)
-                std::memset(static_cast<uint8_t*>(dest) + delivered * frameBytes, 0,
-                            static_cast<size_t>(n - delivered) * frameBytes);
+            std::memset(dest, 0, out.bytes());
+            readWindow(record.start, dest);
         }
     }
+    else
+    {
+        // What the sound does not deliver is silence.
+        const uint64_t n = heldFrameCount();
+        const uint64_t got =
+            soundFile->channelCount() == channels ? soundFile->readFrames(0, n, sixteenBit, dest) : 0;
+        const size_t valueBytes = sixteenBit ? sizeof(int16_t) : sizeof(float);
+        const auto frameBytes = static_cast<size_t>(channels) * valueBytes;
+        const uint64_t delivered = std::min(got, n);
+        if (delivered < n)
+            std::memset(static_cast<uint8_t*>(dest) + delivered * frameBytes, 0,
+                        static_cast<size_t>(n - delivered) * frameBytes);
+    }
     soundFile->endReads(streaming);
-    return allocated;
 }
 
 void MSample::loadAllFrames()

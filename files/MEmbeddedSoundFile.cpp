@@ -76,6 +76,22 @@ int64_t MEmbeddedSoundFile::read(void* dest, uint64_t frames)
     return static_cast<int64_t>(bytes / frameBytes);
 }
 
+uint64_t MEmbeddedSoundFile::readFrames(uint64_t frame, uint64_t count, bool sixteenBit, void* dest)
+{
+    if (!openFlag || dest == nullptr || header.bytesPerSample != (sixteenBit ? 2 : 4))
+        return 0;
+    const int64_t frameBytes = static_cast<int64_t>(header.channels) * header.bytesPerSample;
+    const int64_t dataStart = entryPosition + files::embeddedHeaderSize;
+    // A frame that no file can hold is past its end, where reads find nothing.
+    if (frame > static_cast<uint64_t>((std::numeric_limits<int64_t>::max() - dataStart) / frameBytes))
+        return 0;
+    const uint64_t maxFrames = std::numeric_limits<size_t>::max() / static_cast<uint64_t>(frameBytes);
+    const size_t bytes = stream->readAt(
+        dest, static_cast<size_t>(std::min(count, maxFrames) * static_cast<uint64_t>(frameBytes)),
+        dataStart + static_cast<int64_t>(frame) * frameBytes);
+    return bytes / static_cast<uint64_t>(frameBytes);
+}
+
 int64_t MEmbeddedSoundFile::readFrames16(int16_t* dest, uint64_t frames)
 {
     if (!openFlag || dest == nullptr || header.bytesPerSample != 2)

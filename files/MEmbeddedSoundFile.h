@@ -3,8 +3,11 @@
 // A sound stored inside the instrument file as one embedded entry: a 24-byte header and the raw
 // interleaved frames, already 16-bit integers or 32-bit floats. Every entry of an instrument reads
 // through the instrument file's one shared read stream, which the entries of a loaded instrument
-// share the ownership of; each read is preceded by a seek. Used by one thread at a time: the
-// loading thread during a load, the streaming thread afterwards.
+// share the ownership of. The engine's reads (readFrames) are positioned reads that leave the
+// stream where it is, so that a load may read one entry's frames on a second thread while it goes
+// on through the file; the reads of writeEmbedded seek and read the stream. Each entry is used by
+// one thread at a time: the loading thread or the one it reads on during a load, the streaming
+// thread afterwards.
 
 #include "FilesConfig.h"
 #include "MSoundFile.h"
@@ -53,6 +56,7 @@ public:
     bool open(std::shared_ptr<MFileStream> sharedStream, int64_t position);
     void reopen() override {}
     void close() override {}
+    uint64_t readFrames(uint64_t frame, uint64_t count, bool sixteenBit, void* dest) override;
     int64_t readFrames16(int16_t* dest, uint64_t frames) override;
     int64_t readFramesFloat(float* dest, uint64_t frames) override;
     void seekFrame(uint64_t frame) override;

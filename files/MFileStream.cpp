@@ -1,6 +1,8 @@
 #include "MFileStream.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,7 @@ bool MFileStream::open(const std::string& path, Mode mode)
         ::close(fd);
         return false;
     }
+    descriptor = fd;
     opened = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
               static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
               static_cast<int64_t>(info.st_mtim.tv_nsec)};
@@ -50,6 +53,7 @@ void MFileStream::close()
     {
         std::fclose(file);
         file = nullptr;
+        descriptor = -1;
     }
 }
 
@@ -58,6 +62,23 @@ size_t MFileStream::read(void* dest, size_t bytes)
     if (file == nullptr || bytes == 0)
         return 0;
     return std::fread(dest, 1, bytes, file);
+}
+
+size_t MFileStream::readAt(void* dest, size_t bytes, int64_t position) const
+{
+    auto* out = static_cast<uint8_t*>(dest);
+    size_t done = 0;
+    while (descriptor >= 0 && done < bytes && position >= 0)
+    {
+        const ssize_t got = ::pread(descriptor, out + done, bytes - done, static_cast<off_t>(position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+        position += got;
+    }
+    return done;
 }
 
 std::string MFileStream::readText(size_t limit)

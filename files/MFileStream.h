@@ -29,6 +29,9 @@ public:
     // Both return the number of bytes moved; fewer than asked at the end of the file or on error.
     size_t read(void* dest, size_t bytes);
     size_t write(const void* source, size_t bytes);
+    // Reads at a position of the file without moving the stream or touching its buffer: another
+    // thread may call it while the stream's owner reads on.
+    size_t readAt(void* dest, size_t bytes, int64_t position) const;
     // The bytes before the next zero byte, taking at most limit bytes and the zero after them:
     // the next read begins after the last byte taken. Stops at the end of the file.
     std::string readText(size_t limit);
@@ -55,5 +58,6 @@ public:
 
 private:
     std::FILE* file = nullptr;
+    int descriptor = -1; // the stream's, kept apart for readAt
     Identity opened;
 };

@@ -34,12 +34,13 @@ MFrameStore::Outcome MFrameStore::loadFrames(MSample& sample, const std::string&
         return Outcome::overMemoryLimit;
 
     auto frames = std::make_shared<MSampleFrames>();
-    if (!sample.readFrames(*frames))
+    if (!sample.prepareFrames(*frames))
         return Outcome::unreadable;
     if (sample.streaming)
         headBytes += static_cast<int64_t>(bytes);
     held += frames->bytes();
     sample.sharedFrames = frames;
-    loaded.emplace(key, std::move(frames));
+    loaded.emplace(key, frames);
+    reads.add([&sample, unread = std::move(frames)] { sample.fillFrames(*unread); });
     return Outcome::loaded;
 }

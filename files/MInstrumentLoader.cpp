@@ -89,6 +89,7 @@ public:
         {
             MGroup& group = *instrument.addGroup(in.string(files::stringLimit));
             const Result result = readGroup(group, g, groupCount);
+            frameStore.finishReads();
             finishGroup(instrument, group, frameStore.bytesHeld(), result == Result::done);
             if (result != Result::done)
                 return result;
@@ -218,11 +219,9 @@ private:
         if (!in.fixed(sample->record) || !sampleSettingsFit(sample->record))
             return Result::refused;
         sample->clampPositions();
-        // Reading embedded frames moves the shared stream; the next entry starts where this one ended.
-        const int64_t resumeAt = audioEmbedded ? source.position() : -1;
+        // Embedded frames are read at their place in the file, which leaves the shared stream where
+        // the next entry starts.
         const MFrameStore::Outcome outcome = frameStore.loadFrames(*sample, soundKey, entryPosition);
-        if (audioEmbedded)
-            source.seek(resumeAt);
         if (outcome == MFrameStore::Outcome::overMemoryLimit)
             return Result::refused;
         if (outcome == MFrameStore::Outcome::loaded)

@@ -55,6 +55,7 @@ public:
                     static_cast<float>(g) / groupCount;
                 outcome = addSample(group, entry.samples[s], fraction);
             }
+            frameStore.finishReads();
             finishGroup(instrument, group, frameStore.bytesHeld(), outcome == Outcome::done);
             if (outcome != Outcome::done)
                 return outcome;

@@ -101,3 +101,48 @@ TEST(EmbeddedSoundFile, ReadingInTheOtherFormatGivesNothing)
     EXPECT_EQ(entry.readFramesFloat(dest.data(), 4), 0);
     EXPECT_EQ(dest, std::vector<float>(8, 3.0f));
 }
+
+// The engine's reads find frames at their place in the file and leave the shared stream as it was:
+// a load reads one entry's frames on a second thread while it reads on through that stream.
+TEST(EmbeddedSoundFile, TheEnginesReadsLeaveTheSharedStreamWhereItWas)
+{
+    EntryFixture f;
+    MFileStream* stream = f.write(stereoEntry(1000));
+    ASSERT_NE(stream, nullptr);
+    MEmbeddedSoundFile entry;
+    ASSERT_TRUE(entry.open("", stream, leadingBytes));
+    ASSERT_TRUE(stream->seek(3));
+    uint8_t before[2] = {};
+    ASSERT_EQ(stream->read(before, sizeof before), sizeof before);
+
+    struct Case
+    {
+        const char* what;
+        uint64_t frame;
+        uint64_t count;
+        bool sixteenBit;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {"inside the entry", 500, 3, true, 3},
+        {"cut at the end of the file", 998, 5, true, 2},
+        {"past the end of the file", 1000, 1, true, 0},
+        {"at a frame no file can hold", uint64_t{1} << 62, 1, true, 0},
+        {"in the other format", 0, 4, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<int16_t> dest(2 * c.count, 0x7777);
+        EXPECT_EQ(entry.readFrames(c.frame, c.count, c.sixteenBit, dest.data()), c.frames);
+        for (uint64_t i = 0; i < c.frames; ++i)
+        {
+            EXPECT_EQ(dest[2 * i], static_cast<int16_t>(c.frame + i));
+            EXPECT_EQ(dest[2 * i + 1], static_cast<int16_t>(-static_cast<int64_t>(c.frame + i)));
+        }
+        EXPECT_EQ(stream->position(), 5);
+    }
+    uint8_t after = 0;
+    ASSERT_EQ(stream->read(&after, 1), 1u);
+    EXPECT_EQ(after, 0) << "the stream reads on from where it was: the leading zeros";
+}

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <span>
+#include <string>
 #include <vector>
 
 using testfiles::Bytes;
@@ -423,6 +426,59 @@ TEST(InstrumentLoader, LookupCellsOfALoadedGroupHoldTheirSamplesInOrder)
                 << "key " << key << " velocity " << velocity;
         }
     EXPECT_TRUE(f.instrument.groups.at(1)->cell(60, 100).empty()) << "an empty group maps nothing";
+}
+
+// The frames of a load are read on a second thread while the reader goes on through the file: each
+// sample holds its own sound's frames once the load returns, whole or as a head, from WAV files or
+// embedded entries, over several groups and with some sounds shared.
+TEST(InstrumentLoader, EverySampleHoldsTheFramesOfItsOwnSound)
+{
+    constexpr int sounds = 24;
+    constexpr int32_t headFrames = 512;
+    const SharedSoundCase cases[] = {
+        {"embedded, in memory", true, false},
+        {"embedded, streamed heads", true, true},
+        {"beside the instrument, in memory", false, false},
+        {"beside the instrument, streamed heads", false, true},
+    };
+    for (const SharedSoundCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoaderFixture f;
+        // Sound i holds the values i * 1000 + frame, for 400 + 37 * i frames.
+        std::vector<std::string> paths;
+        for (int i = 0; i < sounds; ++i)
+        {
+            pack::WavAudio audio;
+            for (int frame = 0; frame < 400 + 37 * i; ++frame)
+                audio.samples.push_back(i * 1000 + frame);
+            paths.push_back(f.folder.path("s" + std::to_string(i) + ".wav"));
+            ASSERT_TRUE(pack::writeWav(paths.back(), audio));
+        }
+        std::vector<std::string> second(paths.begin(), paths.begin() + sounds / 2);
+        second.push_back(paths.back());
+        pack::InstrumentDescription d = testfiles::instrumentOf({paths, second}, c.embedded);
+        d.record.diskStreaming = d.record.storedDiskStreaming = c.streaming ? 1 : 0;
+        d.record.streamBufferFrames = d.record.storedStreamBufferFrames = headFrames;
+        ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(d)));
+
+        ASSERT_EQ(f.instrument.groups.size(), 2u);
+        for (size_t g = 0; g < 2; ++g)
+        {
+            const auto& samples = f.instrument.groups[g]->samples;
+            ASSERT_EQ(samples.size(), g == 0 ? paths.size() : second.size());
+            for (size_t s = 0; s < samples.size(); ++s)
+            {
+                const int sound = g == 0 || s + 1 < samples.size() ? static_cast<int>(s) : sounds - 1;
+                const int length = 400 + 37 * sound;
+                const std::span<const int16_t> held = samples[s]->heldFrames16();
+                ASSERT_EQ(held.size(), static_cast<size_t>(c.streaming ? headFrames : length));
+                for (size_t i = 0; i < held.size(); ++i)
+                    ASSERT_EQ(held[i], sound * 1000 + std::min<int>(static_cast<int>(i), length - 1))
+                        << "group " << g << ", sample " << s << ", frame " << i;
+            }
+        }
+    }
 }
 
 // Reading many samples costs one lookup build per group, and many groups with no samples cost
