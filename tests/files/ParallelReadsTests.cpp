@@ -43,15 +43,22 @@ TEST(ParallelReads, EveryReadRunsOnceAndHasEndedWhenTheReadsFinishOrEnd)
         SCOPED_TRACE(finished ? "finished" : "ended without finishing");
         constexpr size_t count = 200;
         ReadLog log(count);
+        const auto everyReadRanOnce = [&log]
+        {
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ(log.runs[i].load(), 1) << "read " << i;
+        };
         {
             MParallelReads reads;
             for (size_t i = 0; i < count; ++i)
                 reads.add(log.read(i));
             if (finished)
+            {
                 reads.finish();
+                everyReadRanOnce();
+            }
         }
-        for (size_t i = 0; i < count; ++i)
-            ASSERT_EQ(log.runs[i].load(), 1) << "read " << i;
+        everyReadRanOnce();
         EXPECT_GT(log.onHelper.load(), 0) << "the helper took some of the reads";
         EXPECT_LT(log.onHelper.load(), static_cast<int>(count)) << "the loading thread ran some itself";
     }
