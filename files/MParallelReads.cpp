@@ -1,5 +1,6 @@
 #include "MParallelReads.h"
 
+#include <atomic>
 #include <system_error>
 #include <utility>
 
@@ -8,7 +9,30 @@ namespace
 // Enough for the helper always to find the next read waiting when it finishes one, few enough
 // that the loading thread does not open many sounds ahead of their reads.
 constexpr size_t mostWaiting = 4;
+
+std::atomic<MParallelReads::Helper> helperChoice{MParallelReads::Helper::whereACoreStaysFree};
+
+bool helperWanted() noexcept
+{
+    switch (helperChoice.load(std::memory_order_relaxed))
+    {
+    case MParallelReads::Helper::always:
+        return true;
+    case MParallelReads::Helper::never:
+        return false;
+    case MParallelReads::Helper::whereACoreStaysFree:
+        break;
+    }
+    return std::thread::hardware_concurrency() > 2;
+}
 } // namespace
+
+void MParallelReads::chooseHelper(Helper choice) noexcept
+{
+    helperChoice.store(choice, std::memory_order_relaxed);
+}
+
+MParallelReads::MParallelReads() : helperRefused(!helperWanted()) {}
 
 MParallelReads::~MParallelReads()
 {

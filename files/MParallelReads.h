@@ -20,7 +20,19 @@
 class MParallelReads
 {
 public:
-    MParallelReads() = default;
+    // Whether the loads take a helper thread. By default only where that still leaves a core
+    // free: on two cores, a load busy on both made an instance already playing finish many of its
+    // blocks after their time (the system woke its audio thread late), where a load on one core
+    // made next to none late. Tests choose the helper to have both paths on any machine.
+    enum class Helper
+    {
+        whereACoreStaysFree,
+        always,
+        never,
+    };
+    static void chooseHelper(Helper choice) noexcept;
+
+    MParallelReads();
     // Runs or waits for the reads not yet finished, then joins the helper.
     ~MParallelReads();
     MParallelReads(const MParallelReads&) = delete;

@@ -5,6 +5,7 @@
 #include "files/MFileStream.h"
 
 #include "support/FileBuilders.h"
+#include "support/ParallelReadsChoice.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -441,44 +442,48 @@ TEST(InstrumentLoader, EverySampleHoldsTheFramesOfItsOwnSound)
         {"beside the instrument, in memory", false, false},
         {"beside the instrument, streamed heads", false, true},
     };
-    for (const SharedSoundCase& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        LoaderFixture f;
-        // Sound i holds the values i * 1000 + frame, for 400 + 37 * i frames.
-        std::vector<std::string> paths;
-        for (int i = 0; i < sounds; ++i)
+    for (const auto helper : {MParallelReads::Helper::always, MParallelReads::Helper::never})
+        for (const SharedSoundCase& c : cases)
         {
-            pack::WavAudio audio;
-            for (int frame = 0; frame < 400 + 37 * i; ++frame)
-                audio.samples.push_back(i * 1000 + frame);
-            paths.push_back(f.folder.path("s" + std::to_string(i) + ".wav"));
-            ASSERT_TRUE(pack::writeWav(paths.back(), audio));
-        }
-        std::vector<std::string> second(paths.begin(), paths.begin() + sounds / 2);
-        second.push_back(paths.back());
-        pack::InstrumentDescription d = testfiles::instrumentOf({paths, second}, c.embedded);
-        d.record.diskStreaming = d.record.storedDiskStreaming = c.streaming ? 1 : 0;
-        d.record.streamBufferFrames = d.record.storedStreamBufferFrames = headFrames;
-        ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(d)));
-
-        ASSERT_EQ(f.instrument.groups.size(), 2u);
-        for (size_t g = 0; g < 2; ++g)
-        {
-            const auto& samples = f.instrument.groups[g]->samples;
-            ASSERT_EQ(samples.size(), g == 0 ? paths.size() : second.size());
-            for (size_t s = 0; s < samples.size(); ++s)
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(helper == MParallelReads::Helper::always ? "read on two threads"
+                                                                  : "read on one thread");
+            const ParallelReadsChoice chosen(helper);
+            LoaderFixture f;
+            // Sound i holds the values i * 1000 + frame, for 400 + 37 * i frames.
+            std::vector<std::string> paths;
+            for (int i = 0; i < sounds; ++i)
             {
-                const int sound = g == 0 || s + 1 < samples.size() ? static_cast<int>(s) : sounds - 1;
-                const int length = 400 + 37 * sound;
-                const std::span<const int16_t> held = samples[s]->heldFrames16();
-                ASSERT_EQ(held.size(), static_cast<size_t>(c.streaming ? headFrames : length));
-                for (size_t i = 0; i < held.size(); ++i)
-                    ASSERT_EQ(held[i], sound * 1000 + std::min<int>(static_cast<int>(i), length - 1))
-                        << "group " << g << ", sample " << s << ", frame " << i;
+                pack::WavAudio audio;
+                for (int frame = 0; frame < 400 + 37 * i; ++frame)
+                    audio.samples.push_back(i * 1000 + frame);
+                paths.push_back(f.folder.path("s" + std::to_string(i) + ".wav"));
+                ASSERT_TRUE(pack::writeWav(paths.back(), audio));
+            }
+            std::vector<std::string> second(paths.begin(), paths.begin() + sounds / 2);
+            second.push_back(paths.back());
+            pack::InstrumentDescription d = testfiles::instrumentOf({paths, second}, c.embedded);
+            d.record.diskStreaming = d.record.storedDiskStreaming = c.streaming ? 1 : 0;
+            d.record.streamBufferFrames = d.record.storedStreamBufferFrames = headFrames;
+            ASSERT_TRUE(loadInstrumentFile(f.instrument, f.write(d)));
+
+            ASSERT_EQ(f.instrument.groups.size(), 2u);
+            for (size_t g = 0; g < 2; ++g)
+            {
+                const auto& samples = f.instrument.groups[g]->samples;
+                ASSERT_EQ(samples.size(), g == 0 ? paths.size() : second.size());
+                for (size_t s = 0; s < samples.size(); ++s)
+                {
+                    const int sound = g == 0 || s + 1 < samples.size() ? static_cast<int>(s) : sounds - 1;
+                    const int length = 400 + 37 * sound;
+                    const std::span<const int16_t> held = samples[s]->heldFrames16();
+                    ASSERT_EQ(held.size(), static_cast<size_t>(c.streaming ? headFrames : length));
+                    for (size_t i = 0; i < held.size(); ++i)
+                        ASSERT_EQ(held[i], sound * 1000 + std::min<int>(static_cast<int>(i), length - 1))
+                            << "group " << g << ", sample " << s << ", frame " << i;
+                }
             }
         }
-    }
 }
 
 // Reading many samples costs one lookup build per group, and many groups with no samples cost

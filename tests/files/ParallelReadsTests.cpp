@@ -1,4 +1,5 @@
 #include "files/MParallelReads.h"
+#include "support/ParallelReadsChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -38,35 +39,48 @@ struct ReadLog
 // the reads end without it (a load that stops or fails on the way).
 TEST(ParallelReads, EveryReadRunsOnceAndHasEndedWhenTheReadsFinishOrEnd)
 {
-    for (const bool finished : {true, false})
-    {
-        SCOPED_TRACE(finished ? "finished" : "ended without finishing");
-        constexpr size_t count = 200;
-        ReadLog log(count);
-        const auto everyReadRanOnce = [&log]
+    for (const bool withHelper : {true, false})
+        for (const bool finished : {true, false})
         {
-            for (size_t i = 0; i < count; ++i)
-                ASSERT_EQ(log.runs[i].load(), 1) << "read " << i;
-        };
-        {
-            MParallelReads reads;
-            for (size_t i = 0; i < count; ++i)
-                reads.add(log.read(i));
-            if (finished)
+            SCOPED_TRACE(finished ? "finished" : "ended without finishing");
+            SCOPED_TRACE(withHelper ? "with the helper" : "without the helper");
+            const ParallelReadsChoice chosen(withHelper ? MParallelReads::Helper::always
+                                                        : MParallelReads::Helper::never);
+            constexpr size_t count = 200;
+            ReadLog log(count);
+            const auto everyReadRanOnce = [&log]
             {
-                reads.finish();
-                everyReadRanOnce();
+                for (size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(log.runs[i].load(), 1) << "read " << i;
+            };
+            {
+                MParallelReads reads;
+                for (size_t i = 0; i < count; ++i)
+                    reads.add(log.read(i));
+                if (finished)
+                {
+                    reads.finish();
+                    everyReadRanOnce();
+                }
+            }
+            everyReadRanOnce();
+            if (withHelper)
+            {
+                EXPECT_GT(log.onHelper.load(), 0) << "the helper took some of the reads";
+                EXPECT_LT(log.onHelper.load(), static_cast<int>(count))
+                    << "the loading thread ran some itself";
+            }
+            else
+            {
+                EXPECT_EQ(log.onHelper.load(), 0) << "every read ran on the loading thread";
             }
         }
-        everyReadRanOnce();
-        EXPECT_GT(log.onHelper.load(), 0) << "the helper took some of the reads";
-        EXPECT_LT(log.onHelper.load(), static_cast<int>(count)) << "the loading thread ran some itself";
-    }
 }
 
 // A read that throws does not stop the others; finish throws it again on the loading thread, once.
 TEST(ParallelReads, AReadThatThrowsIsThrownAgainByFinish)
 {
+    const ParallelReadsChoice chosen(MParallelReads::Helper::always);
     ReadLog log(20);
     MParallelReads reads;
     for (size_t i = 0; i < 20; ++i)

@@ -13,6 +13,7 @@
 // - two more threads keep making, loading, playing and dropping instruments of their own.
 
 #include "support/FileBuilders.h"
+#include "support/ParallelReadsChoice.h"
 #include "support/TempFolder.h"
 
 #include "engine/MGroup.h"
@@ -258,6 +259,8 @@ void comeAndGoThread(const StressInstruments& files, int rounds, int seed)
 
 TEST(ThreadStress, AudioMessageLoadingAndStreamingThreadsAtOnce)
 {
+    // Loads read on a helper thread as well, on any machine.
+    const ParallelReadsChoice twoReaders(MParallelReads::Helper::always);
     const StressInstruments files;
     const int rounds = stressRounds();
     MInstrument instrument;
