@@ -66,11 +66,16 @@ size_t MFileStream::read(void* dest, size_t bytes)
 
 size_t MFileStream::readAt(void* dest, size_t bytes, int64_t position) const
 {
+    return readAt(descriptor, dest, bytes, position);
+}
+
+size_t MFileStream::readAt(int from, void* dest, size_t bytes, int64_t position)
+{
     auto* out = static_cast<uint8_t*>(dest);
     size_t done = 0;
-    while (descriptor >= 0 && done < bytes && position >= 0)
+    while (from >= 0 && done < bytes && position >= 0)
     {
-        const ssize_t got = ::pread(descriptor, out + done, bytes - done, static_cast<off_t>(position));
+        const ssize_t got = ::pread(from, out + done, bytes - done, static_cast<off_t>(position));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -32,6 +32,8 @@ public:
     // Reads at a position of the file without moving the stream or touching its buffer: another
     // thread may call it while the stream's owner reads on.
     size_t readAt(void* dest, size_t bytes, int64_t position) const;
+    // The same from any open descriptor, through interruptions and short reads.
+    static size_t readAt(int descriptor, void* dest, size_t bytes, int64_t position);
     // The bytes before the next zero byte, taking at most limit bytes and the zero after them:
     // the next read begins after the last byte taken. Stops at the end of the file.
     std::string readText(size_t limit);

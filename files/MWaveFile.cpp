@@ -66,23 +66,6 @@ uint8_t* stagingBuffer()
     return buffer.get();
 }
 
-// Reads bytes at position; fewer at the end of the file or on an error.
-size_t readAt(int fd, void* dest, size_t bytes, int64_t position)
-{
-    auto* out = static_cast<uint8_t*>(dest);
-    size_t done = 0;
-    while (done < bytes && position >= 0)
-    {
-        const ssize_t got = ::pread(fd, out + done, bytes - done, static_cast<off_t>(position));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-        position += got;
-    }
-    return done;
-}
 } // namespace
 
 // The header's fields in order, read through a window of the file so that the many small reads
@@ -109,13 +92,13 @@ public:
             }
             if (bytes - done >= sizeof window)
             {
-                const size_t got = readAt(fd, out + done, bytes - done, position);
+                const size_t got = MFileStream::readAt(fd, out + done, bytes - done, position);
                 done += got;
                 position += static_cast<int64_t>(got);
                 break;
             }
             windowStart = position;
-            windowBytes = readAt(fd, window, sizeof window, position);
+            windowBytes = MFileStream::readAt(fd, window, sizeof window, position);
             if (windowBytes == 0)
                 break;
         }
@@ -434,7 +417,8 @@ void MWaveFile::seekFrame(uint64_t frame)
 size_t MWaveFile::readData(void* dest, size_t bytes)
 {
     parsedJustNow = false;
-    const size_t got = readExpected(dest, bytes) ? bytes : readAt(descriptor.fd(), dest, bytes, readPosition);
+    const size_t got =
+        readExpected(dest, bytes) ? bytes : MFileStream::readAt(descriptor.fd(), dest, bytes, readPosition);
     readPosition += static_cast<int64_t>(got);
     return got;
 }
