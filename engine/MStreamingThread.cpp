@@ -36,10 +36,12 @@ struct StreamingState
     std::thread thread;
 };
 
+// Never destroyed: a host may end its process with exit() while instruments are still loaded,
+// and destroying the state then would destroy a thread that still runs, which aborts the process.
 StreamingState& state()
 {
-    static StreamingState s;
-    return s;
+    static auto* s = new StreamingState;
+    return *s;
 }
 
 void wake(StreamingState& s) noexcept

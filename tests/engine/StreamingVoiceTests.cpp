@@ -493,3 +493,16 @@ TEST(StreamingThread, InstrumentsMadeAndDestroyedOnTwoThreadsAtOnceNeverHang)
     const auto out = f.play(5000);
     EXPECT_EQ(out.back(), rampValue(4999));
 }
+
+// Hosts often end their process with exit() while plug-ins are still loaded: the streaming thread
+// is then still running when static objects are destroyed, and that must not abort the process.
+TEST(StreamingThread, AProcessThatExitsWithAnInstrumentStillLoadedEndsNormally)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            new MInstrument();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
