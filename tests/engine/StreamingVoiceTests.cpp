@@ -1,10 +1,12 @@
 #include "support/TempFolder.h"
 
 #include "engine/MDSVoice.h"
+#include "engine/MFrameSource.h"
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
 #include "engine/MStreamingThread.h"
+#include "files/MKeptDescriptor.h"
 #include "files/MRefillBatch.h"
 #include "files/SampleSound.h"
 #include "tools/pack/WavWriter.h"
@@ -449,6 +451,78 @@ TEST(StreamingVoice, RefillsFollowAFileRewrittenInAnotherFormatWhileItPlays)
         MRefillBatch::allowRing(true);
         for (int i = 0; i < 5500; ++i)
             ASSERT_EQ(out[static_cast<size_t>(i)], rampValue(i)) << "frame " << i;
+    }
+}
+
+// A streaming pass first tells each voice's sound what its refill will read; the audio thread
+// may start another note on the voice before the refill is made. The refill then reads the new
+// note's sound, and at the end of the pass the first sound lets go of the descriptor it held for
+// the read, so that the limit on kept descriptors can close it again.
+TEST(StreamingVoice, ANoteStartedBetweenTheExpectationAndTheRefillPlaysItsOwnSound)
+{
+    const auto writeNegatedRamp = [](const std::string& path)
+    {
+        pack::WavAudio audio;
+        audio.channels = 1;
+        for (int i = 0; i < 9000; ++i)
+            audio.samples.push_back(-(i % valueRange));
+        EXPECT_TRUE(pack::writeWav(path, audio));
+        return path;
+    };
+    const auto expectFrames = [](const std::vector<float>& out, float sign)
+    {
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], sign * rampValue(static_cast<int64_t>(i))) << "frame " << i;
+    };
+
+    for (const bool ring : {true, false})
+    {
+        SCOPED_TRACE(ring ? "through the io_uring" : "without it");
+        MRefillBatch::allowRing(ring);
+        MKeptDescriptor::setLimit(1);
+        TempFolder folder;
+        TempFolder otherFolder;
+        TempFolder thirdFolder;
+        StreamingFixture f(1000);
+        auto second = sampleFromWave(f.instrument, writeNegatedRamp(otherFolder.path("negated.wav")));
+        auto third = sampleFromWave(f.instrument, writeRampWav(thirdFolder, 9000));
+        // Loaded last, so that its descriptor is the one kept.
+        MSample& first = f.load(writeRampWav(folder, 9000));
+        for (MSample* sample : {second.get(), third.get()})
+        {
+            ASSERT_TRUE(sample->loaded);
+            sample->record = first.record;
+            sample->updateDerived();
+        }
+
+        // The streaming thread's passes leave the instrument alone while this one is made by hand.
+        f.instrument.setSuspended(true);
+        ASSERT_TRUE(f.voice().startNote(&first, 60, 100, 0));
+        MFrameSource* told = f.voice().expectRefill();
+        ASSERT_NE(told, nullptr);
+        f.voice().stop();
+        ASSERT_TRUE(f.voice().startNote(second.get(), 60, 100, 0));
+        f.voice().service();
+        told->dropExpectedFrames();
+        // With room for one kept descriptor, a sound that plays on opens its file at most once:
+        // the others' descriptors give way to it, unless one is held for good.
+        uint64_t openings = MKeptDescriptor::openings();
+        f.instrument.setSuspended(false);
+        expectFrames(f.play(5000), -1.0f);
+        EXPECT_LE(MKeptDescriptor::openings() - openings, 1u);
+
+        f.voice().stop();
+        openings = MKeptDescriptor::openings();
+        ASSERT_TRUE(f.voice().startNote(third.get(), 60, 100, 0));
+        expectFrames(f.play(5000), 1.0f);
+        EXPECT_EQ(MKeptDescriptor::openings() - openings, 1u);
+        EXPECT_EQ(MKeptDescriptor::openCount(), 1u);
+
+        MRefillBatch::allowRing(true);
+        MKeptDescriptor::setLimit(0);
+        f.instrument.setSuspended(true);
+        second.reset();
+        third.reset();
     }
 }
 
