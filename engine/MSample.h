@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
@@ -19,8 +21,17 @@ class MInstrument;
 class MGroup;
 class MFrameSource;
 
+// Memory for a frame array of at least bytes bytes, or std::bad_alloc. An array of a huge page or
+// more gets a mapping of its own that starts on a huge page: memory that nothing has touched yet
+// costs a fault for every page a load reads into, and on a virtual machine a fault of a small page
+// costs far more than reading its frames from a warm cache, while an array placed as the heap
+// places it begins and ends in small pages. Smaller arrays come from the heap.
+void* allocateFrameMemory(size_t bytes);
+// Gives back what allocateFrameMemory gave for the same bytes.
+void releaseFrameMemory(void* memory, size_t bytes) noexcept;
+
 // An allocator whose new values are left as they are: frame arrays are read into as soon as they
-// are made, and zeroing them first would write every byte twice.
+// are made, and zeroing them first would write every byte twice. Its memory is frame memory.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T>
 {
@@ -35,6 +46,14 @@ struct UninitialisedAllocator : std::allocator<T>
     UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
     {
     }
+
+    T* allocate(size_t count)
+    {
+        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(allocateFrameMemory(count * sizeof(T)));
+    }
+    void deallocate(T* values, size_t count) noexcept { releaseFrameMemory(values, count * sizeof(T)); }
 
     template <typename U>
     void construct(U* place) noexcept

@@ -16,10 +16,13 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace
 {
+constexpr uintptr_t hugePage = uintptr_t{2} << 20;
+
 // The frames of a large sound go into memory that nothing has touched yet. In pages of 4 KiB that
 // is a fault every 4 KiB, which on a virtual machine costs far more than reading the frames from a
 // warm cache; huge pages take one per 2 MiB. Only whole huge pages inside the array are asked for,
@@ -27,7 +30,6 @@ namespace
 void preferHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
     const auto start = reinterpret_cast<uintptr_t>(data);
     const uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
     const uintptr_t end = (start + bytes) & ~(hugePage - 1);
@@ -35,6 +37,30 @@ void preferHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
 }
+
+#if defined(__linux__)
+// A mapping of bytes that starts on a huge page: a huge page more is mapped, and what lies before
+// the first boundary in it and after the array's last page is given back at once.
+void* mapFromHugePage(size_t bytes)
+{
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (bytes > std::numeric_limits<size_t>::max() - hugePage)
+        throw std::bad_alloc();
+    const size_t reserved = bytes + hugePage;
+    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t arrayEnd = (aligned + bytes + page - 1) & ~(page - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (start + reserved > arrayEnd)
+        munmap(reinterpret_cast<void*>(arrayEnd), start + reserved - arrayEnd);
+    preferHugePages(reinterpret_cast<void*>(aligned), bytes);
+    return reinterpret_cast<void*>(aligned);
+}
+#endif
 
 // Frame arrays come from sizes in files: an allocation that fails leaves the sample without frames
 // rather than ending the process. The values are zero, or left as they are for the arrays of
@@ -81,6 +107,29 @@ void repeatFrame(uint8_t* from, size_t frameBytes, uint64_t count)
     }
 }
 } // namespace
+
+void* allocateFrameMemory(size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= hugePage)
+        return mapFromHugePage(bytes);
+#endif
+    return ::operator new(bytes);
+}
+
+void releaseFrameMemory(void* memory, size_t bytes) noexcept
+{
+    if (memory == nullptr)
+        return;
+#if defined(__linux__)
+    if (bytes >= hugePage)
+    {
+        munmap(memory, bytes);
+        return;
+    }
+#endif
+    ::operator delete(memory);
+}
 
 uint64_t MSample::heldFrameCount() const
 {

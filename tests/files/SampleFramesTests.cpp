@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 using testfiles::rampValue;
@@ -102,6 +105,52 @@ TEST(SampleFrames, AStreamedSampleHoldsItsHeadFromItsStart)
     ASSERT_EQ(s->frames16.size(), 50u);
     EXPECT_EQ(s->frames16[0], rampValue(120, 0));
     EXPECT_EQ(s->frames16[49], rampValue(169, 0));
+}
+
+TEST(SampleFrames, FrameMemoryOfAHugePageOrMoreStartsOnOneAndIsGivenBackWhole)
+{
+    constexpr size_t hugePage = size_t{2} << 20;
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    // mincore fails with ENOMEM where nothing is mapped.
+    const auto mapped = [&](const uint8_t* at, size_t bytes)
+    {
+        std::vector<unsigned char> resident((bytes + page - 1) / page);
+        return mincore(const_cast<uint8_t*>(at), bytes, resident.data()) == 0;
+    };
+    for (const size_t bytes : {hugePage - 1, hugePage, hugePage + 1, 3 * hugePage + 12345, 32 * hugePage})
+    {
+        SCOPED_TRACE(bytes);
+        auto* memory = static_cast<uint8_t*>(allocateFrameMemory(bytes));
+        ASSERT_NE(memory, nullptr);
+        memory[0] = 1;
+        memory[bytes - 1] = 2;
+        if (bytes < hugePage)
+        {
+            releaseFrameMemory(memory, bytes);
+            continue;
+        }
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % hugePage, 0u);
+        const size_t pages = (bytes + page - 1) / page * page;
+        EXPECT_TRUE(mapped(memory, pages));
+        EXPECT_FALSE(mapped(memory + pages, page)) << "the huge page mapped over goes back at once";
+        releaseFrameMemory(memory, bytes);
+        EXPECT_FALSE(mapped(memory, page));
+        EXPECT_FALSE(mapped(memory + pages - page, page));
+    }
+}
+
+TEST(SampleFrames, AWholeSoundLargerThanAHugePageIsReadIntoItsFrames)
+{
+    SampleFixture f(false);
+    constexpr uint64_t frames = 700000; // 2.8 MB of stereo 16-bit frames
+    const auto s = f.sample(f.wav(testfiles::rampAudio(frames, 2)));
+    ASSERT_TRUE(s->loaded);
+    MSampleFrames read;
+    ASSERT_TRUE(s->readFrames(read));
+    ASSERT_EQ(read.frames16.size(), 2 * frames);
+    for (const uint64_t frame : {uint64_t{0}, frames / 2, frames - 1})
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ(read.frames16[2 * frame + static_cast<uint64_t>(channel)], rampValue(frame, channel));
 }
 
 namespace
