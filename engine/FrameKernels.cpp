@@ -164,7 +164,8 @@ bool avx512Available() noexcept
     {
         __builtin_cpu_init();
         return avx2Available() && __builtin_cpu_supports("avx512f") != 0 &&
-               __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+               __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512dq") != 0;
     }();
     return available;
 #else

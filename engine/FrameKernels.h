@@ -118,7 +118,7 @@ enum class KernelChoice
 // thread-safe; call it while nothing renders.
 void chooseKernels(KernelChoice choice) noexcept;
 // Whether the AVX2 kernels can run on this processor, and the AVX-512 interpolation (foundation,
-// vector-length and byte-and-word extensions).
+// vector-length, byte-and-word and doubleword-and-quadword extensions).
 bool avx2Available() noexcept;
 bool avx512Available() noexcept;
 

@@ -2,7 +2,8 @@
 // lanes, compiled with the AVX-512 foundation and vector-length extensions for their two-register
 // permutes, which let a lane pick its frames from a wider window of nearby words, and with the
 // byte-and-word extension for steady stereo 16-bit stretches, whose sixteen-lane registers take
-// both channels at once (StereoWindowAvx512.inc). Called only when the processor has them; mixing,
+// both channels at once (StereoWindowAvx512.inc), which take a position's fraction with the
+// doubleword-and-quadword extension's reduction. Called only when the processor has them; mixing,
 // clipping and filling stay with the AVX2 forms. Same results to the bit.
 
 #include "FrameKernels.h"
