@@ -289,9 +289,10 @@ std::vector<Case> memoryCases()
                          {mixedBlocks, hostBlocks, {1}}});
     }
     // Steady stereo 16-bit voices at steps whose eight lanes span one to four registers of frames
-    // and more (eight frames a register with AVX2, sixteen with AVX-512, whose widest window takes
-    // lanes up to 60 frames apart: keys 93 and 96, not 98), on a looped sound and on one that plays
-    // to its end (where a window would reach past the frames), each kernel.
+    // and more (eight frames a register with AVX2; sixteen with AVX-512, whose windows, one for
+    // each neighbour, take lanes up to 15, 31, 47 and 63 frames apart: keys up to 72, 74 to 85, 88,
+    // and 93 to 98, not 100), on a looped sound and on one that plays to its end (where a window
+    // would reach past the frames), each kernel.
     for (int32_t type : {interpolationLow, interpolationMid, interpolationHigh})
         cases.push_back({"steady stereo 16-bit voices at every window size",
                          [type](MInstrument& i)
@@ -319,7 +320,8 @@ std::vector<Case> memoryCases()
                                 {88, 8, 3000},
                                 {93, 10, 3000},
                                 {96, 11, 3000},
-                                {98, 12, 3000}}),
+                                {98, 12, 3000},
+                                {100, 13, 3000}}),
                          3000,
                          {hostBlocks, mixedBlocks}});
     // Read positions that pass powers of two (where a double's grid coarsens) at steps that round,
