@@ -159,7 +159,8 @@ bool MKeptDescriptor::open(const std::string& path, MFileStream::Identity& opene
     if (path.empty())
         return false;
     // Only regular files: a FIFO or a device could block the opening or a read for ever. Without
-    // blocking, the opening returns at once; for a regular file the flag changes nothing after.
+    // blocking, the opening returns at once; for a regular file the flag changes nothing after,
+    // except to the io_uring (letQueuedReadsWait).
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -171,13 +172,17 @@ bool MKeptDescriptor::open(const std::string& path, MFileStream::Identity& opene
         ::close(fd);
         return false;
     }
-    // Reads of a regular file never block, but the io_uring that reads the refills takes the flag
-    // as a wish never to wait for the disk, and would fail every read of frames not yet in memory.
-    fcntl(fd, F_SETFL, 0);
     opened = identityOf(info);
     descriptor = fd;
+    queuedReadsWait = false;
     KeptDescriptorList::shared().opened(*this);
     return true;
+}
+
+void MKeptDescriptor::letQueuedReadsWait()
+{
+    if (held && !queuedReadsWait)
+        queuedReadsWait = fcntl(descriptor, F_SETFL, 0) == 0;
 }
 
 bool MKeptDescriptor::identity(MFileStream::Identity& now) const

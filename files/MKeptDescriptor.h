@@ -33,6 +33,12 @@ public:
     // Closes the descriptor, held or kept.
     void close();
 
+    // Makes the io_uring's reads of the held descriptor wait for the disk, as plain reads do: the
+    // ring takes the flag the descriptor was opened with as a wish never to wait, and would fail
+    // every read of frames not yet in memory. Done once per opening, before the first such read:
+    // a load that only reads plainly never needs it.
+    void letQueuedReadsWait();
+
     // What the system knows now of the file of the held descriptor; false when it cannot say.
     bool identity(MFileStream::Identity& now) const;
 
@@ -53,6 +59,7 @@ private:
 
     int descriptor = -1;
     bool held = false;
+    bool queuedReadsWait = false;
     // Neighbours in the list of released descriptors, least recently used first.
     MKeptDescriptor* older = nullptr;
     MKeptDescriptor* newer = nullptr;

@@ -362,8 +362,12 @@ void MWaveFile::expectFrames(uint64_t frame, uint64_t count)
         heldForExpected = true;
     }
     const auto offset = format.dataStart + static_cast<int64_t>(frame * frameBytes);
-    if (!batch.gather(descriptor.fd(), offset, static_cast<size_t>(count * frameBytes), expected) &&
-        !gatheredBefore && heldForExpected)
+    if (batch.gather(descriptor.fd(), offset, static_cast<size_t>(count * frameBytes), expected))
+    {
+        // Before the batch is sent, with the first read of the pass.
+        descriptor.letQueuedReadsWait();
+    }
+    else if (!gatheredBefore && heldForExpected)
     {
         descriptor.release();
         heldForExpected = false;

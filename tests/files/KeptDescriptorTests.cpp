@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +284,70 @@ TEST(KeptDescriptors, AnInstrumentKeepsOneDescriptorPerStreamedSoundUntilUnloade
         EXPECT_EQ(MKeptDescriptor::openCount() - before, streaming ? sounds.size() : 0u);
         instrument->clear();
         EXPECT_EQ(MKeptDescriptor::openCount(), before);
+    }
+}
+
+namespace
+{
+// Whether a descriptor the process holds on the file at path was opened without waiting, as
+// /proc tells; nullopt when none is open on it.
+std::optional<bool> openWithoutWaiting(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error))
+    {
+        if (fs::read_symlink(entry.path(), error) != fs::path(path))
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string field; info >> field;)
+        {
+            if (field != "flags:")
+                continue;
+            std::string octal;
+            info >> octal;
+            return (std::stoul(octal, nullptr, 8) & O_NONBLOCK) != 0;
+        }
+    }
+    return std::nullopt;
+}
+
+bool withoutWaiting(const MKeptDescriptor& d)
+{
+    return (fcntl(d.fd(), F_GETFL) & O_NONBLOCK) != 0;
+}
+} // namespace
+
+// The ring fails reads of frames not yet in memory from a descriptor opened without waiting, on
+// kernels that take the flag at its word: a descriptor is made to wait before the ring reads it,
+// once for each time it is opened, and only then, so that loading saves the call.
+TEST(KeptDescriptors, ADescriptorWaitsForTheDiskOnceTheRingIsToReadIt)
+{
+    {
+        TempFolder folder;
+        const std::string path = folder.path("s.wav");
+        ASSERT_TRUE(pack::writeWav(path, testfiles::rampAudio(soundFrames, 1)));
+        MKeptDescriptor d;
+        MFileStream::Identity opened;
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            SCOPED_TRACE(opening);
+            ASSERT_TRUE(d.open(path, opened));
+            EXPECT_TRUE(withoutWaiting(d));
+            d.letQueuedReadsWait();
+            EXPECT_FALSE(withoutWaiting(d));
+        }
+    }
+
+    const bool ring = MRefillBatch::forThisThread().hasRing();
+    for (const Reading reading : {Reading::alone, Reading::inPass, Reading::inPassWithoutRing})
+    {
+        SCOPED_TRACE(nameOf(reading));
+        RingForTest ringForTest(reading);
+        StreamedSounds sounds(1);
+        EXPECT_EQ(openWithoutWaiting(sounds.paths[0]), true) << "after loading";
+        EXPECT_EQ(windowBy(reading, sounds, 0, 1000), rampFrom(1000));
+        EXPECT_EQ(openWithoutWaiting(sounds.paths[0]), !(ring && reading == Reading::inPass));
     }
 }
 
