@@ -71,6 +71,13 @@ std::vector<KernelCase> kernelCases()
         cases.push_back({"High, even sums that cancel, fractions near one half", interpolationHigh,
                          evenSumsCancel, 128.5 + fractionSteps * 0x1p-45, 4.0});
     cases.push_back({"High, fractions of 0 and one half", interpolationHigh, evenSumsCancel, 128.0, 0.5});
+    // Positions that land right on a frame only after some steps, the last one at the last sample.
+    cases.push_back(
+        {"High, on a frame at the fourth sample", interpolationHigh, evenSumsCancel, 128.25, 1.25});
+    cases.push_back(
+        {"High, on a frame at the sixth sample", interpolationHigh, evenSumsCancel, 128.125, 0.375});
+    cases.push_back({"High, on a frame at the last sample", interpolationHigh, evenSumsCancel,
+                     128.0 + 9.0 / 32.0, 1.0 + 1.0 / 32.0});
     for (int fractionSteps : {1, 5, 16384})
         cases.push_back({"Low, 0 then 1, fractions near 0", interpolationLow, zeroThenOne,
                          64.0 + fractionSteps * 0x1p-46, 2.0});
