@@ -45,8 +45,9 @@ inline constexpr std::chrono::milliseconds streamingLookInterval{4};
 inline constexpr int streamingIdleLooksBeforeSleep = 250;
 
 // Block rendering goes through a block in spans of at most this many samples: the arrays of
-// per-sample modulation and each voice's scratch are this long.
-inline constexpr int maxSpanFrames = 256;
+// per-sample modulation and each voice's scratch are this long (about 25 kB together). Each voice
+// pays a fixed cost per span, and blocks of up to 512 samples take one span (without events).
+inline constexpr int maxSpanFrames = 512;
 
 // Shared tables.
 inline constexpr int pitchTableSize = 4801; // one entry per cent, -24 to +24 semitones
