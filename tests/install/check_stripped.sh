@@ -24,7 +24,7 @@ check() {
   if ! grep -q '\.vornel_identity' <<< "$sections"; then
     echo "$installed lost its identity section"; failed=1
   fi
-  if ! readelf -S -W "$built" | grep -q '\.debug_info'; then
+  if ! grep -q '\.debug_info' <<< "$(readelf -S -W "$built")"; then
     echo "$built, the build's own library, lost its debug information"; failed=1
   fi
   if [ "$(stat -c %s "$installed")" -ge "$(stat -c %s "$built")" ]; then

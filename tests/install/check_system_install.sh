@@ -43,7 +43,7 @@ unexpected=$(find "$stage" -mindepth 1 -maxdepth 1 ! -name opt)
 [ -z "$unexpected" ] || fail "the install wrote outside PREFIX: $unexpected"
 
 # The LV2 description lists the library's instruments as programs, now that the demo is there.
-cat "$root"/lib/lv2/Vornel.lv2/*.ttl | grep -q 'Demo' || fail "the LV2 description does not list the demo instrument"
+grep -q 'Demo' "$root"/lib/lv2/Vornel.lv2/*.ttl || fail "the LV2 description does not list the demo instrument"
 
 # The installed render tool plays the installed demo.
 if ! "$root/bin/vornel-render" "$root/lib/vst/Vornel.instruments/Demo.vrq" "$build_dir/demo/phrase.mid" \
