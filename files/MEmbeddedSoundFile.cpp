@@ -52,19 +52,23 @@ bool MEmbeddedSoundFile::open(std::shared_ptr<MFileStream> sharedStream, int64_t
     return open({}, streamOwner.get(), position);
 }
 
+bool MEmbeddedSoundFile::frameOffset(uint64_t frame, int64_t& offset) const
+{
+    const int64_t frameBytes = static_cast<int64_t>(header.channels) * header.bytesPerSample;
+    const int64_t dataStart = entryPosition + files::embeddedHeaderSize;
+    if (frame > static_cast<uint64_t>((std::numeric_limits<int64_t>::max() - dataStart) / frameBytes))
+        return false;
+    offset = dataStart + static_cast<int64_t>(frame) * frameBytes;
+    return true;
+}
+
 void MEmbeddedSoundFile::seekFrame(uint64_t frame)
 {
     if (!openFlag)
         return;
-    const int64_t frameBytes = static_cast<int64_t>(header.channels) * header.bytesPerSample;
-    const int64_t dataStart = entryPosition + files::embeddedHeaderSize;
-    const auto maxFrame =
-        static_cast<uint64_t>((std::numeric_limits<int64_t>::max() - dataStart) / frameBytes);
     // A frame that no file can hold lands at the end, where reads find nothing.
-    if (frame > maxFrame)
-        stream->seek(stream->size());
-    else
-        stream->seek(dataStart + static_cast<int64_t>(frame) * frameBytes);
+    int64_t offset = 0;
+    stream->seek(frameOffset(frame, offset) ? offset : stream->size());
 }
 
 int64_t MEmbeddedSoundFile::read(void* dest, uint64_t frames)
@@ -80,16 +84,16 @@ uint64_t MEmbeddedSoundFile::readFrames(uint64_t frame, uint64_t count, bool six
 {
     if (!openFlag || dest == nullptr || header.bytesPerSample != (sixteenBit ? 2 : 4))
         return 0;
-    const int64_t frameBytes = static_cast<int64_t>(header.channels) * header.bytesPerSample;
-    const int64_t dataStart = entryPosition + files::embeddedHeaderSize;
     // A frame that no file can hold is past its end, where reads find nothing.
-    if (frame > static_cast<uint64_t>((std::numeric_limits<int64_t>::max() - dataStart) / frameBytes))
+    int64_t offset = 0;
+    if (!frameOffset(frame, offset))
         return 0;
-    const uint64_t maxFrames = std::numeric_limits<size_t>::max() / static_cast<uint64_t>(frameBytes);
-    const size_t bytes = stream->readAt(
-        dest, static_cast<size_t>(std::min(count, maxFrames) * static_cast<uint64_t>(frameBytes)),
-        dataStart + static_cast<int64_t>(frame) * frameBytes);
-    return bytes / static_cast<uint64_t>(frameBytes);
+    const auto frameBytes =
+        static_cast<uint64_t>(header.channels) * static_cast<uint64_t>(header.bytesPerSample);
+    const uint64_t maxFrames = std::numeric_limits<size_t>::max() / frameBytes;
+    const size_t bytes =
+        stream->readAt(dest, static_cast<size_t>(std::min(count, maxFrames) * frameBytes), offset);
+    return bytes / frameBytes;
 }
 
 int64_t MEmbeddedSoundFile::readFrames16(int16_t* dest, uint64_t frames)

@@ -75,6 +75,8 @@ public:
 
 private:
     int64_t read(void* dest, uint64_t frames);
+    // Where the frame lies in the file; false for a frame beyond what any file can hold.
+    bool frameOffset(uint64_t frame, int64_t& offset) const;
 
     MFileStream* stream = nullptr;
     std::shared_ptr<MFileStream> streamOwner; // or none, when the caller keeps the stream open
